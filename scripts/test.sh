@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the unit and end-to-end
+# tests, then the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# concurrency tests under ThreadSanitizer.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+echo "== build and run all tests"
+configure_and_build "$ROOT/build" -DFLYBY_WERROR=ON
+(cd "$ROOT/build" && ctest --output-on-failure -j2)
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_and_build "$ROOT/build-asan" -DFLYBY_SANITIZE=address,undefined -DFLYBY_GUI=OFF -DFLYBY_BENCH=OFF
+(cd "$ROOT/build-asan" && ctest --output-on-failure -j2 -L unit)
+
+echo "== concurrency tests under ThreadSanitizer"
+configure_and_build "$ROOT/build-tsan" -DFLYBY_SANITIZE=thread -DFLYBY_GUI=OFF -DFLYBY_BENCH=OFF
+(cd "$ROOT/build-tsan" && ctest --output-on-failure -j2 -L unit -R Concurrency)

@@ -1,0 +1,4 @@
+// The flyby program, run on the program thread.
+#pragma once
+
+void flyby_program();

@@ -1,0 +1,22 @@
+// Stop flags and the stop sequence.
+//
+// Whoever decides that the program ends only raises a flag; the runtime loop thread runs the
+// stop sequence, waits until the program thread has parked and the timer thread has finished,
+// and ends the process with status 0.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<uint8_t> stop_requested;
+extern std::atomic<uint32_t> exit_request;  // bit 0 close/Alt+F4, bit 1 break key (trapped)
+extern std::atomic<int32_t> exit_trapping;
+extern std::atomic<uint8_t> shutting_down;
+extern std::atomic<uint32_t> parked_threads;  // bit 0 program thread, bit 1 timer thread
+
+constexpr uint32_t PARKED_PROGRAM = 1;
+constexpr uint32_t PARKED_TIMER = 2;
+
+// True when the runtime loop must start the stop sequence at the top of an iteration.
+bool exit_requested_untrapped();
+[[noreturn]] void run_stop_sequence();

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/errors.h"
+#include "core/event_timers.h"
+#include "core/stop.h"
+#include "platform/time.h"
+#include "support/message_boxes.h"
+
+namespace {
+
+TEST(StopSequence, WaitsForTheProgramAndTimerThreadsThenExitsWithZero) {
+    use_scripted_boxes();
+    EXPECT_EXIT(
+        {
+            // The program thread idles between checkpoints as a program does.
+            std::thread([] {
+                for (;;) {
+                    if (event_pending.load()) run_checkpoint(1, 0, nullptr);
+                    sleep_ms(10);
+                }
+            }).detach();
+            std::thread(timer_thread_main).detach();
+            exit_request.fetch_or(1);
+            if (exit_requested_untrapped()) run_stop_sequence();
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StopSequence, TrappedExitRequestsDoNotStop) {
+    exit_request = 1;
+    exit_trapping = 1;
+    EXPECT_FALSE(exit_requested_untrapped());
+    exit_trapping = 0;
+    EXPECT_TRUE(exit_requested_untrapped());
+    exit_request = 0;
+    EXPECT_FALSE(exit_requested_untrapped());
+}
+
+TEST(StopSequence, ParkingAProgramThatIsShuttingDownSetsItsBit) {
+    use_scripted_boxes();
+    EXPECT_EXIT(
+        {
+            shutting_down = 1;
+            std::thread([] {
+                while (!(parked_threads.load() & PARKED_PROGRAM)) sleep_ms(1);
+                std::_Exit(0);
+            }).detach();
+            run_checkpoint(1, 0, nullptr);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

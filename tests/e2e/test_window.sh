@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: the window "Untitled" of 640 x 400 appears and the process
+# stays alive; the close button ends it with status 0.
+source "$(dirname "$0")/lib.sh"
+FLYBY="$1"
+TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
+
+start_xvfb
+"$FLYBY" >"$E2E_TMP/out.log" 2>&1 &
+PID=$!
+E2E_PIDS+=("$PID")
+
+WIN=$(wait_for_window '^Untitled$' 15) || fail "no window named Untitled appeared"
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 400 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 640x400"
+sleep 1
+kill -0 "$PID" 2>/dev/null || fail "the program ended on its own: $(cat "$E2E_TMP/out.log")"
+
+"$TOOLS/x-close-window" "$WIN" || fail "could not send the close request"
+wait_for_exit "$PID" 5
+status=$?
+[ "$status" = 0 ] || fail "exit status after the close request was $status"
+echo "PASS"

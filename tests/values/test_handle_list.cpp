@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "values/handle_list.h"
+
+namespace {
+
+TEST(HandleList, HandlesCountUpFromOneAndUnknownOnesHaveNoItem) {
+    HandleList* list = new_handle_list(28);
+    EXPECT_EQ(list_add(list), 1);
+    EXPECT_EQ(list_add(list), 2);
+    EXPECT_NE(list_item(list, 1), nullptr);
+    for (int32_t h : {3, 0, -1, 1 << 30}) EXPECT_EQ(list_item(list, h), nullptr) << h;
+}
+
+TEST(HandleList, FreedHandlesAreReusedLastFreedFirstWithZeroedItems) {
+    HandleList* list = new_handle_list(20);
+    for (int i = 0; i < 3; ++i) list_add(list);
+    auto* item2 = static_cast<uint8_t*>(list_item(list, 2));
+    std::memset(item2, 0xAB, 20);
+    EXPECT_EQ(list_remove(list, 2), -1);
+    EXPECT_EQ(list_item(list, 2), nullptr);
+    EXPECT_EQ(list_add(list), 2);
+    EXPECT_EQ(list_item(list, 2), item2);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(item2[i], 0);
+    EXPECT_EQ(list_add(list), 4);
+
+    list_remove(list, 1);
+    list_remove(list, 3);
+    EXPECT_EQ(list_add(list), 3);
+    EXPECT_EQ(list_add(list), 1);
+    EXPECT_EQ(list_add(list), 5);
+}
+
+TEST(HandleList, RemovingTwiceOrOutOfRangeChangesNothing) {
+    HandleList* list = new_handle_list(8);
+    list_add(list);
+    EXPECT_EQ(list_remove(list, 1), -1);
+    EXPECT_EQ(list_remove(list, 1), 0);
+    EXPECT_EQ(list_remove(list, 0), 0);
+    EXPECT_EQ(list_remove(list, -5), 0);
+    EXPECT_EQ(list_remove(list, 2), 0);
+    EXPECT_EQ(list->free_count, 1u);
+}
+
+TEST(HandleList, ItemsNeverMoveAndCarryTheirHandle) {
+    HandleList* list = new_handle_list(72);
+    std::vector<void*> items;
+    for (int h = 1; h <= 100; ++h) {
+        ASSERT_EQ(list_add(list), h);
+        items.push_back(list_item(list, h));
+        std::memset(items.back(), h, 72);
+    }
+    for (int h = 1; h <= 100; ++h) {
+        EXPECT_EQ(list_item(list, h), items[h - 1]);
+        EXPECT_EQ(list_handle_of(list, items[h - 1]), h);
+        EXPECT_EQ(static_cast<uint8_t*>(items[h - 1])[71], h);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(items[h - 1]) % 8, 0u);
+    }
+    // Blocks of 1, 3, 7, 15, 31, 63 slots hold 120 items; the index grew to 127.
+    EXPECT_EQ(list->block_count, 7u);
+    EXPECT_EQ(list->index_capacity, 127u);
+}
+
+TEST(HandleListConcurrency, LockedListAddsAndRemovesFromSeveralThreads) {
+    HandleList* list = new_locked_handle_list(72);
+    constexpr int THREADS = 4, ROUNDS = 2000;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<int32_t> mine;
+            for (int i = 0; i < ROUNDS; ++i) {
+                int32_t h = list_add(list);
+                auto* item = static_cast<int32_t*>(list_item(list, h));
+                if (!item || item[0] != 0) failures++;
+                if (item) item[0] = t + 1;
+                mine.push_back(h);
+                if (i % 3 == 2) {
+                    int32_t gone = mine[mine.size() - 2];
+                    auto* old = static_cast<int32_t*>(list_item(list, gone));
+                    if (!old || old[0] != t + 1) failures++;
+                    if (list_remove(list, gone) != -1) failures++;
+                    mine.erase(mine.end() - 2);
+                }
+            }
+            for (int32_t h : mine) {
+                auto* item = static_cast<int32_t*>(list_item(list, h));
+                if (!item || item[0] != t + 1) failures++;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
