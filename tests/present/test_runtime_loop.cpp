@@ -17,3 +17,36 @@ TEST(BiosTicks, EighteenPointTwoTicksPerSecondInThreeBytes) {
 }
 
 }  // namespace
+
+#include "present/display_words.h"
+#include "present/frame_producer.h"
+#include "present/frame_slots.h"
+#include "support/image_fixture.h"
+
+namespace {
+
+TEST(RuntimeLoop, EverySecondIterationIsAProduceTick) {
+    start_image_test();
+    copy_builtin_glyphs();
+    reset_display_words();
+    reset_frame_production();
+    make_screen(12, 8, 8);
+
+    int toggle = 0;
+    auto_display = 0;
+    EXPECT_TRUE(run_produce_step(toggle));
+    EXPECT_FALSE(run_produce_step(toggle));
+    EXPECT_TRUE(run_produce_step(toggle));
+    EXPECT_EQ(blink_ticks.load(), 2) << "blink ticks count on without frames";
+    EXPECT_EQ(next_frame_number.load(), 1u) << "a frame was produced with auto_display 0";
+
+    auto_display = 1;
+    EXPECT_FALSE(run_produce_step(toggle));
+    EXPECT_TRUE(run_produce_step(toggle));
+    EXPECT_EQ(blink_ticks.load(), 3);
+    EXPECT_EQ(latest_frame_number.load(), 1u);
+    EXPECT_GE(find_newest_frame(), 0);
+    reset_frame_production();
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// Frame production: turns the display image into a 32-bit frame in one of the frame slots.
+// Runs on the runtime loop thread, once per produce tick while auto_display is non-zero.
+#pragma once
+
+#include <cstdint>
+
+// Colours of mode 10's pseudo-colours 0-8 in each blink phase (alpha 0).
+constexpr int MODE10_PSEUDO_COLOURS = 9;
+extern uint32_t mode10_colours[2][MODE10_PSEUDO_COLOURS];
+void fill_mode10_colours();
+
+// Slots, counters and the producer's caches back to their start state.
+void reset_frame_production();
+
+// Builds the next frame from the display image, or skips it when nothing visible changed.
+void produce_frame();

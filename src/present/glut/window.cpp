@@ -1,0 +1,80 @@
+#include "present/glut/window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include "core/errors.h"
+#include "core/startup.h"
+#include "core/stop.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/time.h"
+#include "platform/x_close_filter.h"
+#include "present/glut/input_callbacks.h"
+#include "present/glut/renderer.h"
+#include "present/render_state.h"
+
+namespace {
+
+constexpr unsigned int DISPLAY_MODE = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;  // 18
+constexpr int FIRST_REDISPLAY_MS = 8;
+constexpr int REDISPLAY_SLEEP_MS = 4;
+
+// Asks for a redraw about once per refresh of the screen.
+void on_redisplay_timer(int value) {
+    glutPostRedisplay();
+    const int interval = int(1000.0 / refresh_rate);
+    sleep_ms(REDISPLAY_SLEEP_MS);
+    const int next = interval - REDISPLAY_SLEEP_MS;
+    glutTimerFunc(next > 0 ? unsigned(next) : 1u, on_redisplay_timer, value);
+}
+
+void on_reshape(int width, int height) {
+    window_width = width;
+    window_height = height;
+    reshape_pending = 0;
+    window_reshaped = 1;
+    // The next drawing sets the projection up for the new size.
+    gl_state.projection_mode = PROJECTION_RESET;
+}
+
+// The close button only records the request; the stop sequence ends the process.
+void on_close_request() {
+    exit_request.fetch_or(1);
+}
+
+}  // namespace
+
+void prepare_window_system() {
+    XInitThreads();
+}
+
+int run_window(int argc, char** argv) {
+    glutInit(&argc, argv);
+    glutInitDisplayMode(DISPLAY_MODE);
+    glutInitWindowSize(640, 400);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) exit_process(1);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutCreateWindow("Untitled");
+    window_created.store(1);
+    install_close_filter(glXGetCurrentDisplay(), on_close_request);
+    install_input_hooks();
+    set_message_box_owner(static_cast<unsigned long>(glXGetCurrentDrawable()));
+
+    GLenum glew = glewInit();
+    if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    if (glewIsSupported("GL_EXT_framebuffer_object")) framebuffer_objects_supported.store(1);
+
+    glutDisplayFunc(render_display);
+    glutTimerFunc(FIRST_REDISPLAY_MS, on_redisplay_timer, 0);
+    // Keyboard, special keys, mouse, motion and wheel (the wheel therefore comes before the
+    // reshape callback; the order of registration makes no difference to the library).
+    register_input_callbacks();
+    glutReshapeFunc(on_reshape);
+    glutMainLoop();
+    // The loop only returns if the window library gives up; the process still ends through
+    // the stop sequence.
+    for (;;) sleep_ms(1000);
+}

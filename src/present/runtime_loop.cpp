@@ -1,0 +1,48 @@
+#include "present/runtime_loop.h"
+
+#include <atomic>
+
+#include "core/memory.h"
+#include "core/stop.h"
+#include "input/clock.h"
+#include "input/lock_keys.h"
+#include "platform/time.h"
+#include "present/display_words.h"
+#include "present/frame_producer.h"
+#include "present/frame_slots.h"
+
+namespace {
+constexpr size_t BIOS_TICK_COUNTER = 0x46C;
+}
+
+uint32_t bios_ticks_of(uint32_t day_ms) {
+    return static_cast<uint32_t>(static_cast<double>(day_ms) * 0.0182) & 0xFFFFFF;
+}
+
+void store_bios_ticks(uint32_t ticks) {
+    for (int i = 0; i < 3; ++i) {
+        std::atomic_ref<uint8_t>(conventional_memory[BIOS_TICK_COUNTER + i])
+            .store(static_cast<uint8_t>(ticks >> (8 * i)), std::memory_order_relaxed);
+    }
+}
+
+bool run_produce_step(int& produce_toggle) {
+    produce_toggle ^= 1;
+    if (produce_toggle != 1) return false;
+    if (auto_display.load() != 0) produce_frame();
+    blink_ticks.fetch_add(1);
+    return true;
+}
+
+void runtime_loop() {
+    int produce_toggle = 0;
+    for (;;) {
+        if (exit_requested_untrapped()) run_stop_sequence();
+        store_bios_ticks(bios_ticks_of(time_of_day_ms()));
+        // 15 ms, then the 1 ms of the emulated vertical retrace.
+        sleep_ms(15);
+        sleep_ms(1);
+        if (stop_requested.load()) run_stop_sequence();
+        if (!run_produce_step(produce_toggle)) synchronise_lock_keys();
+    }
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Full screen without a window manager: Alt+Enter puts the window at the origin over the whole
+# screen (not shifted by its old position), and the fifth press brings it back to the frame
+# size where it was. The program keeps running throughout.
+source "$(dirname "$0")/lib.sh"
+FLYBY="$1"
+
+start_xvfb
+"$FLYBY" >"$E2E_TMP/out.log" 2>&1 &
+PID=$!
+E2E_PIDS+=("$PID")
+
+WIN=$(wait_for_window '^Untitled$' 15) || fail "no window named Untitled appeared"
+xdotool windowmove --sync "$WIN" 20 30 2>/dev/null || xdotool windowmove "$WIN" 20 30
+sleep 0.5
+
+geometry() {
+    xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y " " w "x" h}'
+}
+
+# press_until EXPECTED: one Alt+Enter, then wait up to 3 s for the window to take the geometry.
+press_until() {
+    xdotool windowfocus --sync "$WIN" 2>/dev/null
+    xdotool key --clearmodifiers alt+Return 2>/dev/null
+    for _ in $(seq 1 30); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+press_until "0,0 1024x768" || fail "first Alt+Enter: window is $(geometry), expected 0,0 1024x768"
+for press in 2 3 4; do
+    press_until "0,0 1024x768" || fail "press $press left full screen: $(geometry)"
+done
+press_until "20,30 640x400" || fail "fifth Alt+Enter: window is $(geometry), expected 20,30 640x400"
+kill -0 "$PID" 2>/dev/null || fail "the program ended: $(cat "$E2E_TMP/out.log")"
+echo "PASS"
