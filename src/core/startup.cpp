@@ -13,6 +13,10 @@
 #include "present/mouse_queue.h"
 #include "present/render_state.h"
 #include "present/runtime_loop.h"
+#include "screen/font.h"
+#include "screen/image.h"
+#include "screen/palette.h"
+#include "screen/screen_mode.h"
 #include "values/handle_list.h"
 #include "values/rt_string.h"
 
@@ -100,6 +104,10 @@ void start_runtime(int argc, char** argv) {
     // The program-wide event timer.
     init_event_timers();
 
+    // Font tables of the built-in handles; a fresh image table with slots 0 and 1 taken.
+    fill_font_tables();
+    init_image_table();
+
     // Variable storage pool, emulated memory and the permanent empty string.
     init_variable_pool(VARIABLE_POOL_START_SIZE);
     clear_conventional_memory();
@@ -119,6 +127,11 @@ void start_runtime(int argc, char** argv) {
     saved_argument_vector = argv;
 
     align_clock();
+
+    // Working colour and glyph tables, then the start-up screen: 80 x 25 text.
+    copy_builtin_palettes();
+    copy_builtin_glyphs();
+    set_screen_mode(0, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
 
     register_input_devices();
 
