@@ -1,0 +1,148 @@
+#include <thread>
+
+#include "input/line_input.h"
+#include "line_input_fixture.h"
+#include "platform/time.h"
+
+namespace {
+
+TEST_F(LineInputTest, NumbersAreStoredAsTheyAreTyped) {
+    use_mode(12);
+    struct Case {
+        const char* keys;
+        float expected;
+    } cases[] = {
+        {"\r", 0.0f},          // an empty line stores 0
+        {"15\r", 15.0f},
+        {"15\b\r", 1.0f},      // Backspace takes the 5 back
+        {"1,2\r", 12.0f},      // one target: the comma is refused
+        {"1x.5.\r", 1.5f},     // a letter and a second point are refused
+        {"-.5\r", -0.5f},
+        {"\b\b7\r", 7.0f},     // Backspace on an empty line does nothing
+        {"3\t\r", 3.0f},       // a tab is refused space by space in a number
+        {"2\x1b\r", 2.0f},     // Escape is an ordinary character, refused by numbers
+    };
+    for (const Case& c : cases) {
+        float target = 99.0f;
+        read_single(c.keys, &target);
+        EXPECT_EQ(target, c.expected) << c.keys;
+        EXPECT_EQ(pending_error.load(), 0) << c.keys;
+    }
+}
+
+TEST_F(LineInputTest, RefusedKeysAndBackspaceLeaveTheScreenAsIfNeverTyped) {
+    use_mode(12);
+    float target = 0;
+    read_single("1x5\b\r", &target);
+    std::vector<uint8_t> edited = screen_bytes();
+    int16_t edited_row = write_image()->cursor_row;
+
+    use_mode(0);
+    use_mode(12);
+    read_single("1\r", &target);
+    EXPECT_EQ(target, 1.0f);
+    EXPECT_EQ(write_image()->cursor_row, edited_row);
+    EXPECT_TRUE(screen_bytes() == edited);
+    // The echo of "1" is on row 1 and the cursor went on to row 2.
+    EXPECT_EQ(edited_row, 2);
+    size_t ink = 0;
+    for (uint8_t b : edited) ink += b != 0;
+    EXPECT_GT(ink, 0u);
+}
+
+TEST_F(LineInputTest, StringFieldsKeepSpacesQuotesAndTabs) {
+    struct Case {
+        const char* keys;
+        const char* expected;
+    } cases[] = {
+        {"j\r", "j"},
+        {" j\r", " j"},
+        {"\"a,b\"\r", "a,b"},
+        {"\"a\"b\r", "a"},          // a character after the closing quote is refused
+        {"a,b\r", "ab"},            // one target: the comma is refused
+        {"ab\t\r", "ab      "},     // the tab pads to the next multiple of 8
+        {"\x1b\r", "\x1b"},
+        {"\r", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_text(c.keys), c.expected) << c.keys;
+}
+
+TEST_F(LineInputTest, LineModeStoresQuotesAndCommasAsTyped) {
+    EXPECT_EQ(read_text("\"a,b\"c\r", TYPE_STRING | TYPE_WHOLE_LINE), "\"a,b\"c");
+    EXPECT_EQ(input_types[1], TYPE_LINE_MODE);
+}
+
+TEST_F(LineInputTest, TwoTargetsTakeOneFieldEachAndRefuseAThird) {
+    float a = 9, b = 9;
+    queue_keys("1,2,3\r");
+    input_types[1] = TYPE_SINGLE;
+    input_targets[1] = &a;
+    input_types[2] = TYPE_SINGLE;
+    input_targets[2] = &b;
+    input_line(2, true);
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(b, 23.0f);
+}
+
+TEST_F(LineInputTest, KeysWithoutACharacterAreIgnored) {
+    use_mode(12);
+    float target = 0;
+    ASSERT_TRUE(put_key_in_buffer(0, 0x48));  // Up
+    ASSERT_TRUE(put_key_in_buffer(0, 0x53));  // Delete
+    read_single("4\r", &target);
+    EXPECT_EQ(target, 4.0f);
+}
+
+TEST_F(LineInputTest, TheLineStopsAt255Characters) {
+    std::thread typist([] {
+        for (int i = 0; i < 300; ++i) {
+            while (key_buffer_count() > 0) sleep_ms(1);
+            put_key_in_buffer('a', 0x1E);
+        }
+        while (key_buffer_count() > 0) sleep_ms(1);
+        put_key_in_buffer('\r', 0x1C);
+    });
+    RtString* s = string_new(0, false);
+    input_types[1] = TYPE_STRING;
+    input_targets[1] = s;
+    input_line(1, true);
+    typist.join();
+    EXPECT_EQ(s->length, 255);
+}
+
+TEST_F(LineInputTest, TheEditorRestoresWhatItChanged) {
+    use_mode(12);
+    Image* screen = write_image();
+    screen->cursor_visible = 0;
+    auto_display = 0;
+    // Nobody produces frames here: stand in for the producer's one-frame acknowledgement.
+    std::thread producer([] {
+        while (auto_display.load() != -1) sleep_ms(1);
+        auto_display = 0;
+    });
+    auto images_in_use = [] {
+        int n = 0;
+        for (uint32_t slot = 2; slot < image_count; ++slot) n += image_at(static_cast<int32_t>(slot))->in_use;
+        return n;
+    };
+    int before = images_in_use();
+    float target = 0;
+    read_single("8\r", &target);
+    producer.join();
+    EXPECT_EQ(target, 8.0f);
+    EXPECT_EQ(screen->cursor_visible, 0);
+    EXPECT_EQ(auto_display.load(), 0);
+    EXPECT_EQ(read_image(), screen);
+    EXPECT_EQ(images_in_use(), before);  // both snapshots were freed
+}
+
+TEST_F(LineInputTest, APendingErrorMakesItDoNothing) {
+    pending_error = 53;
+    float target = 5;
+    read_single("1\r", &target);
+    EXPECT_EQ(target, 5.0f);
+    EXPECT_EQ(key_buffer_count(), 2);
+    pending_error = 0;
+}
+
+}  // namespace
