@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program under Xvfb: once it has drawn its first frames, the start-up window shows
-# the blank 640 x 400 text screen pixel for pixel, exactly the frame that frame production
-# makes of a fresh text screen, and that frame is black.
+# The real program under Xvfb shows the blank 640 x 400 start-up text screen pixel for pixel,
+# exactly the frame that frame production makes of a fresh text screen. The program is held
+# before its first statement by naming a hand-off file that does not exist: the error report
+# ("Unhandled Error #53") waits for an answer while the start-up screen stays on show.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
 TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
@@ -10,15 +11,19 @@ start_xvfb
 summary=$("$TOOLS/make-text-frame" "$E2E_TMP/expected.png") || fail "could not make the expected frame"
 [ "$summary" = "640x400 single colour 000000" ] || fail "the blank text frame is not black: $summary"
 
-"$FLYBY" >"$E2E_TMP/out.log" 2>&1 &
+cd "$E2E_TMP" || fail "no temporary folder"
+"$FLYBY" '(unique-tag:=/@*$+-)chain999.tmp' >"$E2E_TMP/out.log" 2>&1 &
 PID=$!
 E2E_PIDS+=("$PID")
 
 WIN=$(wait_for_window '^Untitled$' 15) || fail "no window named Untitled appeared"
-# Without a window manager the window starts partly off the screen, where it cannot be read.
+BOX=$(wait_for_window '^Unhandled Error #53$' 15) || fail "no error report for the missing file"
+# Without a window manager the window starts partly off the screen, where it cannot be read;
+# the report goes out of its way.
 xdotool windowmove --sync "$WIN" 0 0 2>/dev/null || xdotool windowmove "$WIN" 0 0
+xdotool windowmove "$BOX" 700 600 2>/dev/null
 # Frames come about every 32 ms and redraws every 16 ms; give the first ones time to arrive.
-sleep 1.5
+sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the program ended on its own: $(cat "$E2E_TMP/out.log")"
 
 result=""
@@ -30,4 +35,11 @@ for _ in 1 2 3 4 5; do
     sleep 0.5
 done
 [ "$status" = 0 ] || fail "the window does not show the blank text frame: $result"
+
+# No ends the program with status 0.
+xdotool windowfocus --sync "$BOX" 2>/dev/null
+xdotool key --window "$BOX" n 2>/dev/null
+wait_for_exit "$PID" 5
+status=$?
+[ "$status" = 0 ] || fail "answering No gave exit status $status"
 echo "PASS"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Full screen without a window manager: Alt+Enter puts the window at the origin over the whole
 # screen (not shifted by its old position), and the fifth press brings it back to the frame
-# size where it was. The program keeps running throughout.
+# size (the program's 640 x 480 screen) where it was. The program keeps running throughout.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
 
@@ -12,7 +12,8 @@ E2E_PIDS+=("$PID")
 
 WIN=$(wait_for_window '^Untitled$' 15) || fail "no window named Untitled appeared"
 xdotool windowmove --sync "$WIN" 20 30 2>/dev/null || xdotool windowmove "$WIN" 20 30
-sleep 0.5
+# The program switches to its 640 x 480 graphics screen at once; the window follows.
+sleep 1.5
 
 geometry() {
     xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
@@ -34,6 +35,6 @@ press_until "0,0 1024x768" || fail "first Alt+Enter: window is $(geometry), expe
 for press in 2 3 4; do
     press_until "0,0 1024x768" || fail "press $press left full screen: $(geometry)"
 done
-press_until "20,30 640x400" || fail "fifth Alt+Enter: window is $(geometry), expected 20,30 640x400"
+press_until "20,30 640x480" || fail "fifth Alt+Enter: window is $(geometry), expected 20,30 640x480"
 kill -0 "$PID" 2>/dev/null || fail "the program ended: $(cat "$E2E_TMP/out.log")"
 echo "PASS"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program under Xvfb: the window "Untitled" of 640 x 400 appears and the process
-# stays alive; the close button ends it with status 0.
+# The real program under Xvfb: the window "Untitled" appears, follows the program's switch to
+# its 640 x 480 graphics screen, and the process stays alive at the mass prompt; the close
+# button ends it with status 0.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
 TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
@@ -11,8 +12,12 @@ PID=$!
 E2E_PIDS+=("$PID")
 
 WIN=$(wait_for_window '^Untitled$' 15) || fail "no window named Untitled appeared"
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 400 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 640x400"
+for _ in $(seq 1 40); do
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] && break
+    sleep 0.1
+done
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 640x480"
 sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the program ended on its own: $(cat "$E2E_TMP/out.log")"
 
