@@ -133,7 +133,9 @@ bool critical_error_texts(int32_t code, const char** title, const char** text) {
     return true;
 }
 
-bool is_critical_error(int32_t code) { return critical_error_texts(code, nullptr, nullptr); }
+bool is_critical_error(int32_t code) {
+    return critical_error_texts(code, nullptr, nullptr);
+}
 
 const char* error_message(int32_t code) {
     for (const Message& m : MESSAGES)
@@ -175,12 +177,14 @@ void report_error() {
     int32_t code = pending_error.load();
     bool critical = code >= 300 && code <= 313;
     const char* message = error_message(code);
-    uint32_t line = last_checkpoint.value != 0 ? last_checkpoint.value : last_checkpoint.source_line;
+    uint32_t line =
+        last_checkpoint.value != 0 ? last_checkpoint.value : last_checkpoint.source_line;
     const char* location = last_checkpoint.value != 0 && last_checkpoint.location
                                ? last_checkpoint.location
                                : "main module";
     const char* tail = critical ? "" : "\nContinue?";
-    int text_len = std::snprintf(nullptr, 0, "Line: %u (in %s)\n%s%s", line, location, message, tail);
+    int text_len =
+        std::snprintf(nullptr, 0, "Line: %u (in %s)\n%s%s", line, location, message, tail);
     const char* prefix = critical ? "Critical Error #" : "Unhandled Error #";
     int title_len = std::snprintf(nullptr, 0, "%s%u", prefix, static_cast<uint32_t>(code));
     char* text = text_len >= 0 ? static_cast<char*>(std::malloc(text_len + 1)) : nullptr;
@@ -213,7 +217,9 @@ int show_message_box(const char* text, const char* title, uint32_t style) {
     return platform_message_box(text, title, style, message_box_owner());
 }
 
-void show_alert(const char* text) { platform_message_box(text, "Alert", MB_OK_ONLY, 0); }
+void show_alert(const char* text) {
+    platform_message_box(text, "Alert", MB_OK_ONLY, 0);
+}
 
 void show_alert_number(int32_t n) {
     char buffer[100];

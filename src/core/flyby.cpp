@@ -34,7 +34,9 @@ int32_t mark = 0;
 constexpr uint32_t SINGLE_TYPE = 0x20000020;
 constexpr uint32_t STRING_TYPE = 0x40000000;
 
-void on_arithmetic_fault(int) { raise_error(11); }
+void on_arithmetic_fault(int) {
+    raise_error(11);
+}
 
 void checkpoint(uint32_t line) {
     if (event_pending.load()) run_checkpoint(line, 0, nullptr);
@@ -109,7 +111,9 @@ static_assert(sizeof NONSENSE - 1 == 30 && sizeof AGAIN - 1 == 24);
 
 }  // namespace
 
-const FlybyVariables* flyby_variables() { return variables_allocated ? &variables : nullptr; }
+const FlybyVariables* flyby_variables() {
+    return variables_allocated ? &variables : nullptr;
+}
 
 long double power(long double base, long double exponent) {
     if (base < 0 && exponent != std::floor(exponent)) {
@@ -307,4 +311,6 @@ line42:
     goto line42;
 }
 
-void program_thread_main() { flyby_program(); }
+void program_thread_main() {
+    flyby_program();
+}

@@ -12,7 +12,8 @@ int32_t state_record_size(int32_t buttons, int32_t axes, int32_t wheels) {
 
 void allocate_input_device_table() {
     if (!input_devices)
-        input_devices = static_cast<InputDevice*>(std::calloc(INPUT_DEVICE_TABLE_SIZE, sizeof(InputDevice)));
+        input_devices =
+            static_cast<InputDevice*>(std::calloc(INPUT_DEVICE_TABLE_SIZE, sizeof(InputDevice)));
 }
 
 namespace {

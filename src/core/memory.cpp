@@ -4,4 +4,6 @@
 
 alignas(64) uint8_t conventional_memory[CONVENTIONAL_MEMORY_SIZE];
 
-void clear_conventional_memory() { std::memset(conventional_memory, 0, sizeof conventional_memory); }
+void clear_conventional_memory() {
+    std::memset(conventional_memory, 0, sizeof conventional_memory);
+}

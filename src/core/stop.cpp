@@ -11,7 +11,9 @@ std::atomic<int32_t> exit_trapping{0};
 std::atomic<uint8_t> shutting_down{0};
 std::atomic<uint32_t> parked_threads{0};
 
-bool exit_requested_untrapped() { return exit_request.load() != 0 && exit_trapping.load() == 0; }
+bool exit_requested_untrapped() {
+    return exit_request.load() != 0 && exit_trapping.load() == 0;
+}
 
 void run_stop_sequence() {
     shutting_down.store(1);

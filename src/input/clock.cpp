@@ -8,7 +8,9 @@
 int32_t clock_ms_at_start = 0;
 int32_t day_ms_at_start = 0;
 
-int64_t clock_ms() { return monotonic_us() / 1000; }
+int64_t clock_ms() {
+    return monotonic_us() / 1000;
+}
 
 uint32_t time_of_day_ms() {
     uint32_t t = static_cast<uint32_t>(clock_ms()) - static_cast<uint32_t>(clock_ms_at_start) +

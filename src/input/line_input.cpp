@@ -36,7 +36,9 @@ struct ByteTable {
 };
 constexpr ByteTable BYTES;
 
-void print_byte(uint8_t byte) { print_string(string_temp_from_literal(&BYTES.bytes[byte], 1), false); }
+void print_byte(uint8_t byte) {
+    print_string(string_temp_from_literal(&BYTES.bytes[byte], 1), false);
+}
 
 struct LineEditor {
     int32_t count;
@@ -192,7 +194,9 @@ void remove_last_character(LineEditor& e) {
 
 }  // namespace
 
-void set_input_event_hook(InputEventHook hook) { event_hook = hook; }
+void set_input_event_hook(InputEventHook hook) {
+    event_hook = hook;
+}
 
 void input_line(int32_t count, bool new_line) {
     if (pending_error.load() != 0) return;

@@ -21,4 +21,5 @@ unsigned long message_box_owner();
 // The real dialog on its own X connection; callable from any thread, one box at a time. Falls
 // back to a "title: text" line on standard error when no display can be opened (or the display
 // goes away while the box is up) and then answers OK, or No for a Yes/No box.
-int x11_message_box(const char* text, const char* title, uint32_t style, unsigned long owner_window);
+int x11_message_box(const char* text, const char* title, uint32_t style,
+                    unsigned long owner_window);

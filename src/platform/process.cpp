@@ -31,7 +31,9 @@ void exit_process(int status) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-void start_thread(void (*entry)()) { std::thread(entry).detach(); }
+void start_thread(void (*entry)()) {
+    std::thread(entry).detach();
+}
 
 bool executable_path(char* buf, size_t size) {
     if (size == 0) return false;
@@ -41,4 +43,6 @@ bool executable_path(char* buf, size_t size) {
     return true;
 }
 
-bool change_directory(const char* path) { return chdir(path) == 0; }
+bool change_directory(const char* path) {
+    return chdir(path) == 0;
+}

@@ -31,4 +31,6 @@ void set_time_scale(double s) {
     if (s > 0 && s < 1e6) scale.store(s, std::memory_order_relaxed);
 }
 
-double time_scale() { return scale.load(std::memory_order_relaxed); }
+double time_scale() {
+    return scale.load(std::memory_order_relaxed);
+}

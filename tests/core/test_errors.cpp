@@ -39,10 +39,16 @@ TEST_F(Errors, MessageTable) {
         int32_t code;
         const char* text;
     } cases[] = {
-        {5, "Illegal function call"}, {15, "Unprintable error"}, {53, "File not found"},
-        {75, "Path/File access error"}, {258, "Invalid handle"}, {0, "Unprintable error"},
-        {305, "Source memory has been freed"}, {313, "Source and destination memory have been freed"},
-        {11, "Unprintable error"}, {99999, "Unprintable error"},
+        {5, "Illegal function call"},
+        {15, "Unprintable error"},
+        {53, "File not found"},
+        {75, "Path/File access error"},
+        {258, "Invalid handle"},
+        {0, "Unprintable error"},
+        {305, "Source memory has been freed"},
+        {313, "Source and destination memory have been freed"},
+        {11, "Unprintable error"},
+        {99999, "Unprintable error"},
     };
     for (const Case& c : cases) EXPECT_STREQ(error_message(c.code), c.text) << c.code;
 }
@@ -53,12 +59,9 @@ TEST_F(Errors, CriticalTitlesAndTexts) {
         const char* title;
         const char* text;
     } cases[] = {
-        {11, "Critical Error", "Division by zero"},
-        {256, "Critical Error", "Out of stack space"},
-        {257, "Critical Error #1", "Out of memory"},
-        {502, "Critical Error #2", "Out of memory"},
-        {504, "Critical Error #4", "Out of memory"},
-        {518, "Critical Error #18", "Out of memory"},
+        {11, "Critical Error", "Division by zero"},  {256, "Critical Error", "Out of stack space"},
+        {257, "Critical Error #1", "Out of memory"}, {502, "Critical Error #2", "Out of memory"},
+        {504, "Critical Error #4", "Out of memory"}, {518, "Critical Error #18", "Out of memory"},
     };
     for (const Case& c : cases) {
         const char* title = nullptr;
@@ -95,14 +98,16 @@ TEST_F(Errors, UnlistedCodeIsUnprintable) {
     run_checkpoint(2, 0, nullptr);
     ASSERT_EQ(scripted_boxes().shown.size(), 1u);
     EXPECT_EQ(scripted_boxes().shown[0].title, "Unhandled Error #15");
-    EXPECT_EQ(scripted_boxes().shown[0].text, "Line: 2 (in main module)\nUnprintable error\nContinue?");
+    EXPECT_EQ(scripted_boxes().shown[0].text,
+              "Line: 2 (in main module)\nUnprintable error\nContinue?");
 }
 
 TEST_F(Errors, AValueAndLocationReplaceTheLine) {
     raise_error(52);
     run_checkpoint(7, 40, "SUBX");
     ASSERT_EQ(scripted_boxes().shown.size(), 1u);
-    EXPECT_EQ(scripted_boxes().shown[0].text, "Line: 40 (in SUBX)\nBad file name or number\nContinue?");
+    EXPECT_EQ(scripted_boxes().shown[0].text,
+              "Line: 40 (in SUBX)\nBad file name or number\nContinue?");
 }
 
 TEST_F(Errors, MemoryRegionCodesAreReportedAsCriticalWithoutChoice) {
@@ -112,7 +117,8 @@ TEST_F(Errors, MemoryRegionCodesAreReportedAsCriticalWithoutChoice) {
             run_checkpoint(3, 0, nullptr);
         },
         ::testing::ExitedWithCode(0),
-        "BOX\\[Critical Error #305\\|Line: 3 \\(in main module\\)\nSource memory has been freed\\|0\\]");
+        "BOX\\[Critical Error #305\\|Line: 3 \\(in main module\\)\nSource memory has been "
+        "freed\\|0\\]");
 }
 
 TEST_F(Errors, ReportAnsweredNoRequestsTheStopAndParks) {

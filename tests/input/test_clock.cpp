@@ -62,7 +62,8 @@ TEST_F(Delay, ALongDelayRunsCheckpointsThatReportErrors) {
     delay_seconds(0.15);
     other.join();
     ASSERT_EQ(scripted_boxes().shown.size(), 1u);
-    EXPECT_EQ(scripted_boxes().shown[0].text, "Line: 0 (in main module)\nIllegal function call\nContinue?");
+    EXPECT_EQ(scripted_boxes().shown[0].text,
+              "Line: 0 (in main module)\nIllegal function call\nContinue?");
     EXPECT_EQ(pending_error.load(), 0);
 }
 

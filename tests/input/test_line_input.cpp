@@ -12,15 +12,13 @@ TEST_F(LineInputTest, NumbersAreStoredAsTheyAreTyped) {
         const char* keys;
         float expected;
     } cases[] = {
-        {"\r", 0.0f},          // an empty line stores 0
-        {"15\r", 15.0f},
-        {"15\b\r", 1.0f},      // Backspace takes the 5 back
-        {"1,2\r", 12.0f},      // one target: the comma is refused
-        {"1x.5.\r", 1.5f},     // a letter and a second point are refused
-        {"-.5\r", -0.5f},
-        {"\b\b7\r", 7.0f},     // Backspace on an empty line does nothing
-        {"3\t\r", 3.0f},       // a tab is refused space by space in a number
-        {"2\x1b\r", 2.0f},     // Escape is an ordinary character, refused by numbers
+        {"\r", 0.0f},                          // an empty line stores 0
+        {"15\r", 15.0f},   {"15\b\r", 1.0f},   // Backspace takes the 5 back
+        {"1,2\r", 12.0f},                      // one target: the comma is refused
+        {"1x.5.\r", 1.5f},                     // a letter and a second point are refused
+        {"-.5\r", -0.5f},  {"\b\b7\r", 7.0f},  // Backspace on an empty line does nothing
+        {"3\t\r", 3.0f},                       // a tab is refused space by space in a number
+        {"2\x1b\r", 2.0f},  // Escape is an ordinary character, refused by numbers
     };
     for (const Case& c : cases) {
         float target = 99.0f;
@@ -55,14 +53,11 @@ TEST_F(LineInputTest, StringFieldsKeepSpacesQuotesAndTabs) {
         const char* keys;
         const char* expected;
     } cases[] = {
-        {"j\r", "j"},
-        {" j\r", " j"},
-        {"\"a,b\"\r", "a,b"},
-        {"\"a\"b\r", "a"},          // a character after the closing quote is refused
-        {"a,b\r", "ab"},            // one target: the comma is refused
-        {"ab\t\r", "ab      "},     // the tab pads to the next multiple of 8
-        {"\x1b\r", "\x1b"},
-        {"\r", ""},
+        {"j\r", "j"},           {" j\r", " j"}, {"\"a,b\"\r", "a,b"},
+        {"\"a\"b\r", "a"},       // a character after the closing quote is refused
+        {"a,b\r", "ab"},         // one target: the comma is refused
+        {"ab\t\r", "ab      "},  // the tab pads to the next multiple of 8
+        {"\x1b\r", "\x1b"},     {"\r", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(read_text(c.keys), c.expected) << c.keys;
 }
@@ -122,7 +117,8 @@ TEST_F(LineInputTest, TheEditorRestoresWhatItChanged) {
     });
     auto images_in_use = [] {
         int n = 0;
-        for (uint32_t slot = 2; slot < image_count; ++slot) n += image_at(static_cast<int32_t>(slot))->in_use;
+        for (uint32_t slot = 2; slot < image_count; ++slot)
+            n += image_at(static_cast<int32_t>(slot))->in_use;
         return n;
     };
     int before = images_in_use();
