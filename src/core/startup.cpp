@@ -9,6 +9,8 @@
 #include "core/input_devices.h"
 #include "core/memory.h"
 #include "input/clock.h"
+#include "input/lock_keys.h"
+#include "platform/key_state.h"
 #include "platform/process.h"
 #include "present/mouse_queue.h"
 #include "present/render_state.h"
@@ -127,6 +129,9 @@ void start_runtime(int argc, char** argv) {
     saved_argument_vector = argv;
 
     align_clock();
+
+    // Lock and modifier keys as they are now, before any key event arrives.
+    report_initial_key_states(query_lock_key_state());
 
     // Working colour and glyph tables, then the start-up screen: 80 x 25 text.
     copy_builtin_palettes();
