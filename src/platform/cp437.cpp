@@ -29,7 +29,7 @@ void append_utf8(std::string& out, uint32_t cp) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        // Every character of the code page lies in the Basic Multilingual Plane.
+        // Every character of the code page has a code point below 0x10000: three bytes at most.
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
