@@ -11,6 +11,8 @@ bool write_png_rgb(const char* path, const uint32_t* pixels, int32_t width, int3
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
+    // Frame recordings write hundreds of files: favour speed over the last bytes of size.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
     for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
         rgb[3 * i] = uint8_t(pixels[i] >> 16);
