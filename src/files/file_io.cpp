@@ -25,10 +25,14 @@ bool error_pending() {
 bool directory_of_name_exists(const char* name) {
     const char* slash = std::strrchr(name, '/');
     if (slash == nullptr) return true;
-    std::string directory(name, size_t(slash - name));
-    if (directory.empty()) directory = "/";
+    if (slash == name) return true;  // the root folder
+    size_t length = size_t(slash - name);
+    char directory[4096];
+    if (length >= sizeof directory) return false;
+    std::memcpy(directory, name, length);
+    directory[length] = 0;
     struct stat info {};
-    return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(directory, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The open file of a number, or nullptr after raising 52.

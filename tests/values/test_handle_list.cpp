@@ -11,10 +11,11 @@ namespace {
 
 // Lists live for the whole process, as the runtime's own do; keeping them reachable tells the
 // leak checker so.
+HandleList* kept_lists[16];  // a plain array: it outlives the leak check at exit
+int kept_count = 0;
+
 HandleList* kept(HandleList* list) {
-    static HandleList* lists[16];  // a plain array: it outlives the leak check at exit
-    static int count = 0;
-    if (count < 16) lists[count++] = list;
+    if (kept_count < 16) kept_lists[kept_count++] = list;
     return list;
 }
 
