@@ -16,25 +16,26 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Starts Xvfb on a free display number and exports DISPLAY.
+# Starts Xvfb on a display number the server picks itself (so tests running side by side
+# never share one) and exports DISPLAY.
 start_xvfb() {
-    local n
-    for n in $(seq 90 190); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -noreset -nolisten tcp -screen 0 1024x768x24 >"$E2E_TMP/xvfb.log" 2>&1 &
-        local pid=$!
-        E2E_PIDS+=("$pid")
-        for _ in $(seq 1 100); do
-            if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -9 "$pid" 2>/dev/null
+    local file="$E2E_TMP/display"
+    : >"$file"
+    Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 1024x768x24 5>"$file" \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    local n=""
+    for _ in $(seq 1 200); do
+        n=$(tr -dc '0-9' <"$file")
+        if [ -n "$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
     done
-    fail "could not start Xvfb"
+    fail "could not start Xvfb: $(cat "$E2E_TMP/xvfb.log")"
 }
 
 # wait_for_window NAME_REGEX [SECONDS] -> prints the window id
