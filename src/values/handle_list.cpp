@@ -98,8 +98,10 @@ int32_t list_add(HandleList* list) {
         }
         void** old = list->index.load();
         std::memcpy(grown, old, (static_cast<size_t>(list->index_capacity) + 1) * sizeof(void*));
-        // A reader on another thread may still hold the old index; it lives until the next growth.
-        std::free(list->previous_index);
+        // A reader on another thread may still hold any earlier index (it can be preempted
+        // between loading the pointer and reading through it while the list grows twice).
+        if (list->previous_index)
+            list->retired_indexes[list->retired_count++] = list->previous_index;
         list->previous_index = old;
         list->index.store(grown, std::memory_order_release);
         list->index_capacity = capacity;

@@ -24,6 +24,11 @@ struct HandleList {
     uint32_t block_count;
     std::atomic<void**> index;  // item address by handle, entries 0 ... index_capacity
     void** previous_index;
+    // Every index before the previous one. A reader may hold an index pointer across any
+    // number of growths, so no index is ever freed while the list lives; together they take
+    // less room than the current index.
+    void** retired_indexes[32];
+    uint32_t retired_count;
     std::atomic<uint32_t> last_handle;
     uint32_t index_capacity;
     std::mutex* add_lock;  // locked lists only

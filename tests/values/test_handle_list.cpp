@@ -76,6 +76,18 @@ TEST(HandleList, ItemsNeverMoveAndCarryTheirHandle) {
     EXPECT_EQ(list->index_capacity, 127u);
 }
 
+TEST(HandleList, AnIndexHeldByAReaderOutlivesSeveralGrowths) {
+    // A lookup on another thread can be preempted between loading the index pointer and
+    // reading through it; the list may grow more than once meanwhile.
+    HandleList* list = kept(new_locked_handle_list(72));
+    ASSERT_EQ(list_add(list), 1);
+    void* first = list_item(list, 1);
+    void** held = list->index.load();
+    for (int h = 2; h <= 40; ++h) ASSERT_EQ(list_add(list), h);
+    ASSERT_GE(list->retired_count, 2u);
+    EXPECT_EQ(held[1], first);  // AddressSanitizer reports a use after free if it was freed
+}
+
 TEST(HandleListConcurrency, LockedListAddsAndRemovesFromSeveralThreads) {
     HandleList* list = kept(new_locked_handle_list(72));
     constexpr int THREADS = 4, ROUNDS = 2000;
