@@ -7,6 +7,7 @@
 #include "input/key_buffer.h"
 #include "input/key_codes.h"
 #include "input/keyboard.h"
+#include "present/frame_slots.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int32_t key_code_of_byte(uint8_t byte) {
 
 KeyFeeder make_key_feeder(std::vector<uint8_t> keys) {
     // Waiting for a "take" of nothing makes the first key wait for an empty poll too.
-    return KeyFeeder{std::move(keys), 0, true, 0};
+    return KeyFeeder{std::move(keys), 0, true, 0, false, 0};
 }
 
 bool all_keys_fed(const KeyFeeder& feeder) {
@@ -126,7 +127,15 @@ bool feed_next_key(KeyFeeder* feeder) {
         feeder->awaiting_take = false;
         return false;
     }
-    if (empty_key_reads.load(std::memory_order_acquire) == feeder->empty_reads_seen) return false;
+    if (!feeder->poll_seen) {
+        if (empty_key_reads.load(std::memory_order_acquire) == feeder->empty_reads_seen)
+            return false;
+        feeder->poll_seen = true;
+        feeder->ticks_at_poll = blink_ticks.load();
+        return false;
+    }
+    if (blink_ticks.load() - feeder->ticks_at_poll < 2) return false;
+    feeder->poll_seen = false;
     const int32_t code = key_code_of_byte(feeder->keys[feeder->next++]);
     key_press(code);
     key_release(code);

@@ -5,7 +5,9 @@
 // same keyboard intake as the window's key callbacks, one at a time: a key is typed only after
 // the program has taken the previous one and has then polled the keyboard and found it empty.
 // Keys typed ahead would otherwise sit in the key buffer, where the end-of-program prompt,
-// which discards waiting keys, could swallow them.
+// which discards waiting keys, could swallow them. As a person reads the screen before typing,
+// the key also waits until a frame has been produced from the screen as it stood at that poll,
+// so a recording holds every screen that waited for a key, the last one above all.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +30,14 @@ struct KeyFeeder {
     size_t next;                // index of the next key to type
     bool awaiting_take;         // the last typed key may still wait in the key buffer
     uint64_t empty_reads_seen;  // empty_key_reads after the last typed key was taken
+    bool poll_seen;             // the program has polled an empty keyboard since
+    int32_t ticks_at_poll;      // blink_ticks when that poll was noticed
 };
 
 KeyFeeder make_key_feeder(std::vector<uint8_t> keys);
 // One step, called repeatedly by the thread that types: types the next key (a press and a
-// release) when the program has taken the previous one and has polled an empty keyboard
-// since. True when a key was typed.
+// release) when the program has taken the previous one, has polled an empty keyboard since,
+// and two produce ticks have passed after that poll was noticed (the first may have been
+// under way already). True when a key was typed.
 bool feed_next_key(KeyFeeder* feeder);
 bool all_keys_fed(const KeyFeeder& feeder);

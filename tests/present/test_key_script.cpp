@@ -7,6 +7,7 @@
 
 #include "input/keyboard_fixture.h"
 #include "platform/time.h"
+#include "present/frame_slots.h"
 #include "present/key_script.h"
 
 namespace {
@@ -77,10 +78,12 @@ protected:
         reset_key_buffer();
     }
 
-    // Runs the feeder on this thread until every key is typed and the program thread is done.
+    // Runs the feeder on this thread until every key is typed and the program thread is done,
+    // with a produce tick between its steps.
     static void feed_until_done(KeyFeeder* feeder, const std::atomic<bool>& done) {
         while (!done.load()) {
             feed_next_key(feeder);
+            blink_ticks.fetch_add(1);
             sleep_ms(0);
         }
     }
@@ -129,6 +132,22 @@ TEST_F(KeyFeeding, KeysTypedAheadSurviveTheDiscardBeforeTheLastPrompt) {
     EXPECT_EQ(discarded, 0);
     EXPECT_EQ(read, (std::vector<std::string>{"n", "\r", "x"}));
     EXPECT_TRUE(all_keys_fed(feeder));
+}
+
+// A run that ends at once on its last key must still have produced the screen that waited for
+// it: the key waits for a produce tick that began after the program's empty poll.
+TEST_F(KeyFeeding, AKeyWaitsForAFrameOfTheScreenAtThePoll) {
+    KeyFeeder feeder = make_key_feeder({'x'});
+    EXPECT_FALSE(feed_next_key(&feeder));  // the buffer is empty: now wait for a poll
+    blink_ticks.fetch_add(3);              // ticks before the poll do not count
+    EXPECT_FALSE(feed_next_key(&feeder)) << "typed before the program polled";
+    empty_key_reads.fetch_add(1);  // the program polls and finds nothing
+    EXPECT_FALSE(feed_next_key(&feeder)) << "typed before any frame";
+    blink_ticks.fetch_add(1);  // this tick may have begun before the poll
+    EXPECT_FALSE(feed_next_key(&feeder)) << "typed after a tick that may predate the poll";
+    blink_ticks.fetch_add(1);
+    EXPECT_TRUE(feed_next_key(&feeder));
+    EXPECT_EQ(key_buffer_count(), 1);
 }
 
 TEST_F(KeyFeeding, AKeyThatBuffersNothingDoesNotHoldUpTheNext) {
