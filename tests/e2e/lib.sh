@@ -64,3 +64,145 @@ wait_for_exit() {
     done
     return 124
 }
+
+# --- flyby screens: the real window against the headless runner's frames ---------------------
+# The runner (no window) makes the expected pictures for a key sequence; the real program gets
+# the same keys as real keystrokes, and its window is read back until it shows that picture.
+
+FLYBY_REFS="$E2E_TMP/refs"
+mkdir -p "$FLYBY_REFS"
+
+# reference_frame RUNNER NAME KEYS end
+# reference_frame RUNNER NAME KEYS wait SECONDS [VARIABLE_LINE...]
+# Writes the runner's last frame for KEYS to $FLYBY_REFS/NAME.png, then NAME.result: "ok" or
+# what went wrong. "end": the keys run the program to its end, status 0. "wait": the program is
+# left waiting for input and stopped by a time-out of SECONDS; each VARIABLE_LINE (as printed by
+# --variables, e.g. "t=4120 (0x4580c000)") must then hold, to show how far it got. The clock runs
+# 20 times faster: screens at rest do not depend on it. Safe to run in the background.
+reference_frame() {
+    local runner="$1" name="$2" keys="$3" how="$4" out="$FLYBY_REFS/$2"
+    local args=(--speed 20 --frame "$out.png" --variables)
+    [ -n "$keys" ] && args+=(--keys "$keys")
+    local want=0 result=ok
+    if [ "$how" = wait ]; then
+        args+=(--timeout "$5")
+        want=124
+        shift 5
+    else
+        args+=(--timeout 60)
+        shift 4
+    fi
+    "$runner" "${args[@]}" >"$out.out" 2>"$out.err"
+    local status=$?
+    if [ "$status" != "$want" ]; then
+        result="runner status $status, not $want: $(tr '\n' ' ' <"$out.err")"
+    elif grep -q "message box" "$out.err"; then
+        result="a message box came up: $(tr '\n' ' ' <"$out.err")"
+    elif [ ! -s "$out.png" ]; then
+        result="no frame written: $(tr '\n' ' ' <"$out.err")"
+    else
+        local line
+        for line in "$@"; do
+            grep -qxF "$line" "$out.out" || result="'$line' not among the variables: $(tr '\n' ' ' <"$out.out")"
+        done
+    fi
+    echo "$result" >"$out.result.new" && mv "$out.result.new" "$out.result"
+}
+
+# wait_reference NAME [SECONDS]: waits for a reference made in the background; fails unless ok.
+wait_reference() {
+    local name="$1" seconds="${2:-90}" result
+    for _ in $(seq 1 $((seconds * 10))); do
+        if [ -e "$FLYBY_REFS/$name.result" ]; then
+            result=$(cat "$FLYBY_REFS/$name.result")
+            [ "$result" = ok ] || fail "reference '$name': $result"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "reference '$name' was not made within $seconds s"
+}
+
+# start_flyby PROGRAM: starts the real program; sets FLYBY_PID and FLYBY_WIN, the window moved
+# to the origin (without a window manager it starts partly off the screen, where it cannot be
+# read).
+start_flyby() {
+    "$1" >"$E2E_TMP/flyby.log" 2>&1 &
+    FLYBY_PID=$!
+    E2E_PIDS+=("$FLYBY_PID")
+    FLYBY_WIN=$(wait_for_window '^Untitled$' 20) || fail "no window named Untitled appeared"
+    xdotool windowmove --sync "$FLYBY_WIN" 0 0 2>/dev/null || xdotool windowmove "$FLYBY_WIN" 0 0
+}
+
+# type_line TEXT: real keystrokes into the window: TEXT, then Enter.
+type_line() {
+    [ -n "$1" ] && xdotool type --window "$FLYBY_WIN" -- "$1" 2>/dev/null
+    xdotool key --window "$FLYBY_WIN" Return 2>/dev/null
+}
+
+# wait_for_screen NAME WHAT [SECONDS]: reads the window (x-grab-window from $TOOLS) until it
+# equals $FLYBY_REFS/NAME.png and still does 0.3 s later, so only a screen at rest counts. Sets
+# SCREEN_AT to the time ($EPOCHREALTIME) of the first equal reading. On failure the last reading
+# and the expected picture are kept in $E2E_KEEP (default ./e2e-failures) and the comparison's
+# summary goes in the message.
+wait_for_screen() {
+    local name="$1" what="$2" seconds="${3:-20}"
+    local expected="$FLYBY_REFS/$name.png" shown="$E2E_TMP/shown_$name.png"
+    local first="" summary="" status
+    wait_reference "$name"
+    local deadline=$((${EPOCHREALTIME%.*} + seconds))
+    while :; do
+        kill -0 "$FLYBY_PID" 2>/dev/null || fail "$what: the program ended: $(cat "$E2E_TMP/flyby.log")"
+        summary=$("$TOOLS/x-grab-window" "$FLYBY_WIN" "$shown" "$expected" 2>&1)
+        status=$?
+        if [ "$status" = 0 ]; then
+            if [ -z "$first" ]; then
+                first="$EPOCHREALTIME"
+                sleep 0.3
+                continue
+            fi
+            # shellcheck disable=SC2034 # read by the caller
+            SCREEN_AT="$first"
+            return 0
+        fi
+        first=""
+        if [ "${EPOCHREALTIME%.*}" -ge "$deadline" ]; then
+            local keep
+            keep="${E2E_KEEP:-$PWD/e2e-failures}/$(basename "$0" .sh)"
+            mkdir -p "$keep" && cp "$shown" "$keep/$name-window.png" 2>/dev/null &&
+                cp "$expected" "$keep/$name-expected.png"
+            fail "$what: the window does not show the runner's frame '$name' after $seconds s" \
+                "(x-grab-window status $status: $summary; pictures in $keep)"
+        fi
+        sleep 0.2
+    done
+}
+
+# expect_flyby_exit WHAT: the program ends with status 0 within 5 s.
+expect_flyby_exit() {
+    wait_for_exit "$FLYBY_PID" 5
+    local status=$?
+    [ "$status" = 0 ] || fail "$1: exit status $status: $(cat "$E2E_TMP/flyby.log")"
+}
+
+# --- Real keystrokes and command-line arguments (the test_flyby_* tests beside test_flyby_runs)
+
+# start_flyby_with PROGRAM [ARGUMENT...]: start_flyby with command-line arguments.
+start_flyby_with() {
+    local program="$1"
+    shift
+    "$program" "$@" >"$E2E_TMP/flyby.log" 2>&1 &
+    FLYBY_PID=$!
+    E2E_PIDS+=("$FLYBY_PID")
+    FLYBY_WIN=$(wait_for_window '^Untitled$' 20) || fail "no window named Untitled appeared"
+    xdotool windowmove --sync "$FLYBY_WIN" 0 0 2>/dev/null || xdotool windowmove "$FLYBY_WIN" 0 0
+}
+
+# press KEY...: key presses as from the keyboard (the X test extension, so modifiers are really
+# held) into the program's window, which gets the focus first; 30 ms apart, so that the program,
+# polling every 10 ms, takes each one. KEY is an xdotool key name such as ctrl+a or F1.
+press() {
+    xdotool windowfocus --sync "$FLYBY_WIN" 2>/dev/null ||
+        xdotool windowfocus "$FLYBY_WIN" 2>/dev/null
+    xdotool key --delay 30 "$@" 2>/dev/null || fail "xdotool could not press: $*"
+}
