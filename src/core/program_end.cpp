@@ -32,9 +32,14 @@ void end_program() {
     exit_trapping.store(0);
     set_write_image(display_image_handle());
     int32_t bottom = bottom_row(write_image());
-    set_view_print(bottom, bottom, true);
-    print_string(empty_string, true);
-    print_string(string_temp_from_cstr("Press any key to continue"), false);
+    // A screen lower than one text cell (a custom screen image handed over at start-up) has no
+    // row for the message. Naming row 0 as the scrolling range would leave an error pending
+    // that no checkpoint reports any more, and with it pending no key is ever read below.
+    if (bottom >= 1) {
+        set_view_print(bottom, bottom, true);
+        print_string(empty_string, true);
+        print_string(string_temp_from_cstr("Press any key to continue"), false);
+    }
 
     int32_t mark = temporary_mark();
     // Keys typed before the message appeared do not count.
