@@ -140,8 +140,12 @@ void start_runtime(int argc, char** argv) {
 
     register_input_devices();
 
+    // Set before the program thread starts, not just before the runtime loop: the program's
+    // first screen change may look at the flag while the loop thread is being started, and a
+    // rebuild made without the handshake could free the page the first frame is read from.
+    // Asked before the loop runs, the handshake only waits for its first produce step.
+    runtime_loop_started.store(1);
     start_thread(program_thread_main);
     start_thread(timer_thread_main);
-    runtime_loop_started.store(1);
     start_thread(runtime_loop);
 }
