@@ -16,3 +16,7 @@ configure_and_build "$ROOT/build-asan" -DFLYBY_SANITIZE=address,undefined -DFLYB
 echo "== concurrency tests under ThreadSanitizer"
 configure_and_build "$ROOT/build-tsan" -DFLYBY_SANITIZE=thread -DFLYBY_GUI=OFF -DFLYBY_BENCH=OFF
 (cd "$ROOT/build-tsan" && ctest --output-on-failure -j2 -L unit -R Concurrency)
+# The whole program with its four threads: one short pass (mass 30) at four times the speed,
+# which draws, prints, scrolls and fills while frames are produced. Any race ends it with 66.
+(cd "$ROOT/build-tsan" &&
+    TSAN_OPTIONS="halt_on_error=1" ./flyby-headless --keys '30\rn\rx' --speed 4 --timeout 120)

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "graphics/coordinates.h"
 #include "graphics/pixels.h"
+#include "platform/shared_bytes.h"
 #include "screen/image.h"
 
 namespace {
@@ -88,7 +89,8 @@ bool ensure_examined_map(FillBuffers& b, size_t pixels) {
 
 // The breadth-first wave from the start pixel (inside the view, not of the border colour).
 // `paint` gives a pixel its new value from its old one; the border test always looks at the
-// value before painting. Returns false only when a frontier could not grow.
+// value before painting. Pixels are stored atomically, since frame production may be reading
+// them. Returns false only when a frontier could not grow.
 template <typename Pixel, typename Paint>
 bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view, int32_t start_x,
                  int32_t start_y, Pixel border, Paint paint) {
@@ -97,7 +99,7 @@ bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view
     FillFrontier* next = &b.next;
 
     size_t start = size_t(start_y) * width + size_t(start_x);
-    pixels[start] = paint(pixels[start]);
+    store_shared(pixels[start], paint(pixels[start]));
     examined[start] = 1;
     current->x[0] = uint16_t(start_x);
     current->y[0] = uint16_t(start_y);
@@ -119,7 +121,7 @@ bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view
             examined[index] = 1;
             const Pixel value = pixels[index];
             if (value == border) return;
-            pixels[index] = paint(value);
+            store_shared(pixels[index], paint(value));
             next_x[next_count] = uint16_t(column);
             next_y[next_count] = uint16_t(row);
             next_directions[next_count] = directions;

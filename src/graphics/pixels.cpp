@@ -1,7 +1,6 @@
 #include "graphics/pixels.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "core/errors.h"
@@ -29,12 +28,14 @@ uint32_t* true_colour_pixels(Image* image) {
 
 void fill_true_colour_rows(Image* image, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
                            uint32_t colour) {
-    uint32_t* first = true_colour_pixels(image) + pixel_index(image, c1, r1);
-    size_t count = size_t(c2 - c1) + 1;
-    for (size_t i = 0; i < count; ++i) first[i] = colour;
-    for (int32_t row = r1 + 1; row <= r2; ++row) {
-        std::memcpy(true_colour_pixels(image) + pixel_index(image, c1, row), first,
-                    count * sizeof(uint32_t));
+    const size_t count = size_t(c2 - c1) + 1;
+    if (count == image->width) {  // whole rows lie back to back: one fill
+        fill_shared(true_colour_pixels(image) + pixel_index(image, 0, r1), colour,
+                    count * (size_t(r2 - r1) + 1));
+        return;
+    }
+    for (int32_t row = r1; row <= r2; ++row) {
+        fill_shared(true_colour_pixels(image) + pixel_index(image, c1, row), colour, count);
     }
 }
 
@@ -128,12 +129,12 @@ void fill_box(float x1, float y1, float x2, float y2, uint32_t colour) {
         uint8_t byte = uint8_t(colour & image->colour_mask);
         size_t count = size_t(c2 - c1) + 1;
         if (count == image->width) {  // whole rows lie back to back: one fill
-            std::memset(image->pixels + pixel_index(image, 0, r1), byte,
+            fill_shared(image->pixels + pixel_index(image, 0, r1), byte,
                         count * (size_t(r2 - r1) + 1));
             return;
         }
         for (int32_t row = r1; row <= r2; ++row) {
-            std::memset(image->pixels + pixel_index(image, c1, row), byte, count);
+            fill_shared(image->pixels + pixel_index(image, c1, row), byte, count);
         }
         return;
     }
@@ -147,7 +148,7 @@ void fill_box(float x1, float y1, float x2, float y2, uint32_t colour) {
     for (int32_t row = r1; row <= r2; ++row) {
         uint32_t* pixel = true_colour_pixels(image) + pixel_index(image, c1, row);
         for (int32_t column = c1; column <= c2; ++column, ++pixel) {
-            *pixel = blend_colour(colour, *pixel);
+            store_shared(*pixel, blend_colour(colour, *pixel));
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/shared_bytes.h"
 #include "screen/image.h"
 
 // Flags of set_pixel besides GRAPHICS_STEP (coordinates.h).
@@ -14,13 +15,15 @@ uint32_t blend_colour(uint32_t colour, uint32_t destination);
 
 // Writes colour c over the pixel at index `index` of a graphics image: palette images store
 // c AND colour_mask; true-colour images store c or blend it by its alpha. Inline because
-// every pixel of every primitive goes through it.
+// every pixel of every primitive goes through it. Frame production may be reading the pixel
+// at the same moment, so the store is atomic; the program thread, the only writer, reads it
+// plainly.
 inline void write_colour(Image* image, uint32_t index, uint32_t colour) {
     if (image->bytes_per_pixel == 1) {
-        image->pixels[index] = uint8_t(colour & image->colour_mask);
+        store_shared(image->pixels[index], uint8_t(colour & image->colour_mask));
     } else if (image->bytes_per_pixel == 4) {
         uint32_t* pixel = reinterpret_cast<uint32_t*>(image->pixels) + index;
-        *pixel = image->blend_off ? colour : blend_colour(colour, *pixel);
+        store_shared(*pixel, image->blend_off ? colour : blend_colour(colour, *pixel));
     }
 }
 

@@ -121,8 +121,8 @@ void redraw(LineEditor& e) {
     release_temporaries(e.mark, 0);
     set_write_image(current);
     copy_image_pixels(e.snapshot_b, current);
-    write_image()->cursor_column = scratch->cursor_column;
-    write_image()->cursor_row = scratch->cursor_row;
+    set_cursor_column(write_image(), scratch->cursor_column);
+    set_cursor_row(write_image(), scratch->cursor_row);
 }
 
 bool cursor_blinks(const Image* image) {
@@ -224,7 +224,7 @@ void input_line(int32_t count, bool new_line) {
         e.line_mode = true;
     }
     uint8_t saved_cursor_visible = image->cursor_visible;
-    image->cursor_visible = 1;
+    set_cursor_visible(image, 1);
     e.field = string_new(0, false);
     clear_targets(count);
 
@@ -263,7 +263,7 @@ void input_line(int32_t count, bool new_line) {
     string_free(e.field);
     if (new_line && !write_image()->is_console) print_string(empty_string, true);
     release_temporaries(e.mark, 0);
-    write_image()->cursor_visible = saved_cursor_visible;
+    set_cursor_visible(write_image(), saved_cursor_visible);
     free_image(e.snapshot_a, true);
     free_image(e.snapshot_b, true);
     if (saved_auto_display == 0) {

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "graphics/coordinates.h"
 #include "graphics/pixels.h"
+#include "platform/shared_bytes.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/screen_mode.h"
@@ -48,7 +49,7 @@ size_t row_bytes(const Image* image) {
 void fill_pixel_rows(Image* image, int32_t first_row, int32_t last_row, uint32_t fill) {
     if (first_row > last_row) return;
     if (image->bytes_per_pixel == 1) {
-        std::memset(image->pixels + size_t(first_row) * row_bytes(image), uint8_t(fill),
+        fill_shared(image->pixels + size_t(first_row) * row_bytes(image), uint8_t(fill),
                     size_t(last_row - first_row + 1) * row_bytes(image));
     } else {
         fill_rect(0, first_row, image->width - 1, last_row, fill);
@@ -110,12 +111,13 @@ void fill_blank_rows(Image* image, int32_t first_row, int32_t last_row, uint8_t 
     first_row = std::max(first_row, 1);
     last_row = std::min<int32_t>(last_row, image->height);
     if (image->pixels == nullptr || first_row > last_row) return;
-    uint8_t* cell = image->pixels + size_t(first_row - 1) * image->width * 2;
+    uint8_t* cells = image->pixels + size_t(first_row - 1) * image->width * 2;
     const size_t count = size_t(last_row - first_row + 1) * image->width;
-    for (size_t i = 0; i < count; ++i, cell += 2) {
-        cell[0] = BLANK_CHARACTER;
-        cell[1] = attribute;
-    }
+    // One 16-bit value per cell, character first in memory.
+    const uint8_t blank[2] = {BLANK_CHARACTER, attribute};
+    uint16_t cell;
+    std::memcpy(&cell, blank, sizeof cell);
+    fill_shared(reinterpret_cast<uint16_t*>(cells), cell, count);
 }
 
 void clear_screen(int32_t method, uint32_t colour, uint32_t presence) {
@@ -139,8 +141,8 @@ void clear_screen(int32_t method, uint32_t colour, uint32_t presence) {
         how = method;
     }
 
-    image->cursor_row = image->view_print_top;
-    image->cursor_column = 1;
+    set_cursor_row(image, image->view_print_top);
+    set_cursor_column(image, 1);
     image->draw_angle = 0.0;
     image->draw_scale = 1.0;
 
@@ -168,11 +170,11 @@ void fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) 
     if (image->bytes_per_pixel == 1) {
         const uint8_t byte = uint8_t(colour & image->colour_mask);
         if (count == image->width) {  // whole rows lie back to back: one fill
-            std::memset(image->pixels + first, byte, count * (size_t(y2 - y1) + 1));
+            fill_shared(image->pixels + first, byte, count * (size_t(y2 - y1) + 1));
             return;
         }
         for (int32_t row = y1; row <= y2; ++row) {
-            std::memset(image->pixels + first + size_t(row - y1) * image->width, byte, count);
+            fill_shared(image->pixels + first + size_t(row - y1) * image->width, byte, count);
         }
         return;
     }
@@ -184,9 +186,11 @@ void fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) 
     for (int32_t row = y1; row <= y2; ++row) {
         uint32_t* pixel = pixels + first + size_t(row - y1) * image->width;
         if (store) {
-            std::fill_n(pixel, count, colour);
+            fill_shared(pixel, colour, count);
         } else {
-            for (size_t i = 0; i < count; ++i) pixel[i] = blend_colour(colour, pixel[i]);
+            for (size_t i = 0; i < count; ++i) {
+                store_shared(pixel[i], blend_colour(colour, pixel[i]));
+            }
         }
     }
 }

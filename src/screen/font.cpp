@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "graphics/pixels.h"
+#include "platform/shared_bytes.h"
 #include "present/display_words.h"
 #include "screen/image.h"
 
@@ -51,9 +52,10 @@ const uint8_t* glyph_of(int32_t font, uint32_t code) {
 void draw_text_cell(Image* image, uint32_t code) {
     const size_t cell =
         size_t(image->cursor_row - 1) * image->width + size_t(image->cursor_column - 1);
-    image->pixels[cell * 2] = uint8_t(code & 255);
-    image->pixels[cell * 2 + 1] =
-        text_attribute(image->foreground_colour, image->background_colour);
+    // Frame production may be reading the cell: both bytes are stored atomically.
+    store_shared(image->pixels[cell * 2], uint8_t(code & 255));
+    store_shared(image->pixels[cell * 2 + 1],
+                 text_attribute(image->foreground_colour, image->background_colour));
 }
 
 // Every screen page gets the font; cursors and scrolling ranges stay, since a text page's
@@ -106,8 +108,8 @@ uint8_t text_attribute(uint32_t foreground, uint32_t background) {
 
 void apply_font(Image* image, int32_t font) {
     image->font = font;
-    image->cursor_column = 1;
-    image->cursor_row = 1;
+    set_cursor_column(image, 1);
+    set_cursor_row(image, 1);
     image->view_print_top = 1;
     int32_t rows = image->height;
     if (!image->is_text) {

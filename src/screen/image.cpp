@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "graphics/blend_tables.h"
+#include "platform/shared_bytes.h"
 #include "screen/font.h"
 #include "screen/palette.h"
 #include "values/rt_string.h"
@@ -338,7 +339,7 @@ void reset_image(int32_t slot) {
     // The view's top-left corner, the origin, the coordinate mode, the world offsets and the
     // window's first corner stay as they are.
     set_new_graphics_state(image);
-    if (image->pixels != nullptr) std::memset(image->pixels, 0, storage_bytes(image));
+    if (image->pixels != nullptr) fill_shared(image->pixels, uint8_t(0), storage_bytes(image));
 }
 
 void destroy_image(int32_t slot) {
@@ -397,7 +398,8 @@ int32_t new_image(int32_t width, int32_t height, int32_t mode, bool mode_given) 
         Image* image = image_at(slot);
         const Image* source = write_image();
         if (image->palette != nullptr && source->palette != nullptr) {
-            std::memcpy(image->palette, source->palette, PALETTE_ENTRIES * sizeof(uint32_t));
+            // Frame production may be changing a displayed mode-10 palette meanwhile.
+            copy_shared_bytes(image->palette, source->palette, PALETTE_ENTRIES * sizeof(uint32_t));
         }
         set_font(source->font, -slot, true);
         image->foreground_colour = source->foreground_colour;
@@ -448,7 +450,8 @@ int32_t copy_image(int32_t page_or_handle, int32_t mode, bool mode_given) {
             release_image_slot(slot);
             return -1;
         }
-        std::memcpy(copy->palette, source->palette, PALETTE_ENTRIES * sizeof(uint32_t));
+        // Frame production may be changing a displayed mode-10 palette meanwhile.
+        copy_shared_bytes(copy->palette, source->palette, PALETTE_ENTRIES * sizeof(uint32_t));
         copy->flags |= OWNS_PALETTE;
     }
     return -slot;
@@ -505,7 +508,8 @@ void copy_image_pixels(int32_t source, int32_t destination) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
+    // The destination may be the display image, which frame production reads meanwhile.
     if (a->pixels != nullptr && b->pixels != nullptr) {
-        std::memcpy(b->pixels, a->pixels, storage_bytes(a));
+        move_shared_bytes(b->pixels, a->pixels, storage_bytes(a));
     }
 }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/shared_bytes.h"
+
 struct ScopeRecord;
 
 // One image. The field order follows the 176-byte stored record (see image_record.h); in
@@ -67,6 +69,19 @@ struct Image {
     double draw_angle;
     double draw_scale;
 };
+
+// The text cursor and its look are read by frame production while the program thread changes
+// them, so every store to these fields of an image that may be displayed goes through these
+// (the program thread, their only writer, reads them plainly).
+inline void set_cursor_column(Image* image, int16_t column) {
+    store_shared(image->cursor_column, column);
+}
+inline void set_cursor_row(Image* image, int16_t row) {
+    store_shared(image->cursor_row, row);
+}
+inline void set_cursor_visible(Image* image, uint8_t visible) {
+    store_shared(image->cursor_visible, visible);
+}
 
 // Image flags.
 constexpr uint32_t OWNS_PALETTE = 1;

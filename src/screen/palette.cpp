@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/errors.h"
+#include "platform/shared_bytes.h"
 #include "screen/image.h"
 
 namespace {
@@ -100,34 +101,38 @@ void copy_builtin_palettes() {
     }
 }
 
+// Frame production reads the display image's palette (and writes entries 0-3 of a mode-10
+// palette) at any time, so every entry is stored atomically.
 void reset_palette(Image* image) {
     uint32_t* palette = image->palette;
     if (image->compatible_mode == TRUE_COLOUR_MODE || palette == nullptr) return;
     switch (image->compatible_mode) {
         case 1:
-            palette[0] = vga_palette_256[0];
-            for (int i = 0; i < 3; ++i) palette[1 + i] = vga_palette_256[MODE1_ODD_SET[i]];
+            store_shared(palette[0], vga_palette_256[0]);
+            for (int i = 0; i < 3; ++i) {
+                store_shared(palette[1 + i], vga_palette_256[MODE1_ODD_SET[i]]);
+            }
             break;
         case 2:
         case 11:
-            palette[0] = MONO_BLACK;
-            palette[1] = MONO_WHITE;
+            store_shared(palette[0], MONO_BLACK);
+            store_shared(palette[1], MONO_WHITE);
             break;
         case 9:
-            for (int i = 0; i <= 5; ++i) palette[i] = ega_palette_64[i];
-            palette[6] = ega_palette_64[20];
-            palette[7] = ega_palette_64[7];
-            for (int i = 8; i <= 15; ++i) palette[i] = ega_palette_64[48 + i];
+            for (int i = 0; i <= 5; ++i) store_shared(palette[i], ega_palette_64[i]);
+            store_shared(palette[6], ega_palette_64[20]);
+            store_shared(palette[7], ega_palette_64[7]);
+            for (int i = 8; i <= 15; ++i) store_shared(palette[i], ega_palette_64[48 + i]);
             break;
         case 10:
-            for (int i = 0; i < 4; ++i) palette[4 + i] = MODE10_PSEUDO_COLOURS[i];
+            for (int i = 0; i < 4; ++i) store_shared(palette[4 + i], MODE10_PSEUDO_COLOURS[i]);
             break;
         case 13:
         case 256:
-            for (int i = 0; i < VGA_PALETTE_SIZE; ++i) palette[i] = vga_palette_256[i];
+            for (int i = 0; i < VGA_PALETTE_SIZE; ++i) store_shared(palette[i], vga_palette_256[i]);
             break;
         default:  // 0, 7, 8, 12
-            for (int i = 0; i < 16; ++i) palette[i] = vga_palette_256[i];
+            for (int i = 0; i < 16; ++i) store_shared(palette[i], vga_palette_256[i]);
             break;
     }
 }
@@ -217,18 +222,19 @@ void apply_colour(Image* image, ColourAction action, uint32_t value) {
             image->background_colour = value & 7;
             break;
         case RECOLOUR_ENTRY0_VGA:
-            image->palette[0] = vga_palette_256[value];
+            store_shared(image->palette[0], vga_palette_256[value]);
             break;
         case RECOLOUR_ENTRY0_EGA:
-            image->palette[0] = ega_palette_64[value];
+            store_shared(image->palette[0], ega_palette_64[value]);
             break;
         case SELECT_MODE1_SET: {
             const uint32_t* set = (value & 1) != 0 ? MODE1_ODD_SET : MODE1_EVEN_SET;
-            for (int i = 0; i < 3; ++i) image->palette[1 + i] = vga_palette_256[set[i]];
+            for (int i = 0; i < 3; ++i)
+                store_shared(image->palette[1 + i], vga_palette_256[set[i]]);
             break;
         }
         case STORE_ENTRY4:
-            image->palette[4] = value;
+            store_shared(image->palette[4], value);
             break;
     }
 }
@@ -267,5 +273,5 @@ void set_palette_entry(int32_t entry, uint32_t colour, int32_t page_or_handle, b
         raise_error(ILLEGAL_FUNCTION_CALL);
         return;
     }
-    image->palette[entry] = colour;
+    store_shared(image->palette[entry], colour);
 }

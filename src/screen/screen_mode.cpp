@@ -46,7 +46,7 @@ void reset_write_text_state() {
     Image* image = write_image();
     const int32_t rows = text_rows_of(image);
     image->view_print_top = 1;
-    if (image->cursor_row > rows) image->cursor_row = 1;
+    if (image->cursor_row > rows) set_cursor_row(image, 1);
     image->view_print_bottom = int16_t(rows - 1 < 1 ? 1 : rows - 1);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "core/errors.h"
+#include "platform/shared_bytes.h"
 #include "platform/time.h"
 #include "screen/clear_screen.h"
 #include "screen/font.h"
@@ -68,8 +68,9 @@ uint8_t scroll_attribute(const Image* image) {
 }
 
 // Moves rows view_print_top + 1 to view_print_bottom up by one text row over the whole width
-// and blanks row view_print_bottom: one block move and one fill. A range reaching outside the
-// image (only a damaged record can hold one) is cut to the image.
+// and blanks row view_print_bottom: one block move and one fill, both made of atomic word
+// stores since frame production may be reading the rows. A range reaching outside the image
+// (only a damaged record can hold one) is cut to the image.
 void scroll_print_range(Image* image) {
     if (image->pixels == nullptr) return;
     const int32_t top = std::max<int32_t>(image->view_print_top, 1);
@@ -78,7 +79,7 @@ void scroll_print_range(Image* image) {
     const int32_t pixel_rows = image->is_text ? 1 : cell_height_of(image);
     const size_t line_bytes = size_t(image->width) * image->bytes_per_pixel * pixel_rows;
     uint8_t* range = image->pixels + size_t(top - 1) * line_bytes;
-    std::memmove(range, range + line_bytes, size_t(bottom - top) * line_bytes);
+    move_shared_bytes(range, range + line_bytes, size_t(bottom - top) * line_bytes);
 
     if (image->is_text) {
         fill_blank_rows(image, bottom, bottom, scroll_attribute(image));
@@ -87,9 +88,9 @@ void scroll_print_range(Image* image) {
     uint8_t* last = image->pixels + size_t(bottom - 1) * line_bytes;
     const uint32_t background = image->background_colour;
     if (image->bytes_per_pixel == 4) {
-        std::fill_n(reinterpret_cast<uint32_t*>(last), line_bytes / 4, background);
+        fill_shared(reinterpret_cast<uint32_t*>(last), background, line_bytes / 4);
     } else {
-        std::memset(last, uint8_t(background), line_bytes);
+        fill_shared(last, uint8_t(background), line_bytes);
     }
 }
 
@@ -106,14 +107,14 @@ bool print_character(Image* image, uint8_t code, bool break_allowed) {
     const int32_t column = image->cursor_column + advance;
     const int32_t last_column = max_column(image);
     if (column <= last_column) {
-        image->cursor_column = cursor_value(column);
+        set_cursor_column(image, cursor_value(column));
         return false;
     }
     if (break_allowed) {
         new_line();
         return true;
     }
-    image->cursor_column = cursor_value(last_column);
+    set_cursor_column(image, cursor_value(last_column));
     image->print_hold = 1;
     return false;
 }
@@ -139,7 +140,7 @@ bool print_pixel_tab(Image* image) {
     const uint32_t background = image->background_colour;
     if (x < image->width) {
         fill_rect(image->cursor_column - 1, y0, x - 1, y0 + height - 1, background);
-        image->cursor_column = cursor_value(x);
+        set_cursor_column(image, cursor_value(x));
         return false;
     }
     fill_rect(image->cursor_column - 1, y0, image->width - 1, y0 + height - 1, background);
@@ -154,10 +155,10 @@ void cursor_right(Image* image) {
     }
     const int32_t column = image->cursor_column + 1;
     if (column > last_column) {
-        image->cursor_row = cursor_value(image->cursor_row + 1);
-        image->cursor_column = 1;
+        set_cursor_row(image, cursor_value(image->cursor_row + 1));
+        set_cursor_column(image, 1);
     } else {
-        image->cursor_column = cursor_value(column);
+        set_cursor_column(image, cursor_value(column));
     }
 }
 
@@ -167,10 +168,10 @@ void cursor_left(Image* image) {
     if (!inside_below_top && image->cursor_column == 1) return;
     const int32_t column = image->cursor_column - 1;
     if (column <= 0) {
-        image->cursor_row = cursor_value(image->cursor_row - 1);
-        image->cursor_column = cursor_value(max_column(image));
+        set_cursor_row(image, cursor_value(image->cursor_row - 1));
+        set_cursor_column(image, cursor_value(max_column(image)));
     } else {
-        image->cursor_column = cursor_value(column);
+        set_cursor_column(image, cursor_value(column));
     }
 }
 
@@ -186,14 +187,14 @@ void write_to_console(const RtString* text, int32_t length, bool newline) {
 
 void new_line() {
     Image* image = write_image();
-    image->cursor_column = 1;
+    set_cursor_column(image, 1);
     const int32_t row = image->cursor_row + 1;
     if (row <= image->view_print_bottom) {
-        image->cursor_row = cursor_value(row);
+        set_cursor_row(image, cursor_value(row));
         return;
     }
     scroll_print_range(image);
-    image->cursor_row = image->view_print_bottom;
+    set_cursor_row(image, image->view_print_bottom);
 }
 
 void print_string(const RtString* text, bool newline) {
@@ -228,23 +229,23 @@ void print_string(const RtString* text, bool newline) {
             case CONTROL_CURSOR_UP:
                 if (image->view_print_top < image->cursor_row &&
                     image->cursor_row <= image->view_print_bottom) {
-                    --image->cursor_row;
+                    set_cursor_row(image, int16_t(image->cursor_row - 1));
                 }
                 break;
             case CONTROL_CURSOR_DOWN:
                 if (image->view_print_top <= image->cursor_row &&
                     image->cursor_row < image->view_print_bottom) {
-                    ++image->cursor_row;
+                    set_cursor_row(image, int16_t(image->cursor_row + 1));
                 }
                 break;
             case CONTROL_FORM_FEED:
                 clear_screen(0, 0, 0);
-                image->cursor_column = 1;
-                image->cursor_row = image->view_print_top;
+                set_cursor_column(image, 1);
+                set_cursor_row(image, image->view_print_top);
                 break;
             case CONTROL_HOME:
-                image->cursor_column = 1;
-                image->cursor_row = image->view_print_top;
+                set_cursor_column(image, 1);
+                set_cursor_row(image, image->view_print_top);
                 break;
             case CONTROL_TAB:
                 wrapped = proportional(image) ? print_pixel_tab(image)
@@ -309,7 +310,7 @@ void set_view_print(int32_t top, int32_t bottom, bool given) {
     }
     image->view_print_top = int16_t(top);
     image->view_print_bottom = int16_t(bottom);
-    image->cursor_row = int16_t(top);
-    image->cursor_column = 1;
+    set_cursor_row(image, int16_t(top));
+    set_cursor_column(image, 1);
     image->print_hold = 0;
 }
