@@ -16,12 +16,13 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Starts Xvfb on a display number the server picks itself (so tests running side by side
-# never share one) and exports DISPLAY.
+# start_xvfb [SCREEN]: starts Xvfb (screen 1024x768x24 unless given) on a display number the
+# server picks itself (so tests running side by side never share one) and exports DISPLAY.
+# shellcheck disable=SC2120 # the screen is optional
 start_xvfb() {
     local file="$E2E_TMP/display"
     : >"$file"
-    Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 1024x768x24 5>"$file" \
+    Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "${1:-1024x768x24}" 5>"$file" \
         >"$E2E_TMP/xvfb.log" 2>&1 &
     local pid=$!
     E2E_PIDS+=("$pid")
@@ -66,6 +67,14 @@ wait_for_exit() {
 }
 
 # --- flyby screens: the real window against the headless runner's frames ---------------------
+
+# use_runner: sets TOOLS (the folder of the test tools) and RUNNER (the headless runner) for the
+# program in $FLYBY.
+use_runner() {
+    TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
+    RUNNER="$TOOLS/flyby-headless"
+    [ -x "$RUNNER" ] || fail "no flyby-headless in $TOOLS"
+}
 # The runner (no window) makes the expected pictures for a key sequence; the real program gets
 # the same keys as real keystrokes, and its window is read back until it shows that picture.
 
@@ -205,4 +214,16 @@ press() {
     xdotool windowfocus --sync "$FLYBY_WIN" 2>/dev/null ||
         xdotool windowfocus "$FLYBY_WIN" 2>/dev/null
     xdotool key --delay 30 "$@" 2>/dev/null || fail "xdotool could not press: $*"
+}
+
+# make_mass30_references: the runner's frames for the mass prompt (prompt), the end of the
+# flight of mass 30 at the j/n prompt (asked30) and "Press any key to continue" after "n"
+# (anykey30), made side by side in the background while the real program runs.
+make_mass30_references() {
+    reference_frame "$RUNNER" prompt '' wait 4 't=0 (0x00000000)' 'answer=""' &
+    E2E_PIDS+=("$!")
+    reference_frame "$RUNNER" asked30 '30\r' wait 8 't=1780 (0x44de8000)' 'answer=""' &
+    E2E_PIDS+=("$!")
+    reference_frame "$RUNNER" anykey30 '30\rn\r' wait 8 't=1780 (0x44de8000)' 'answer="n"' &
+    E2E_PIDS+=("$!")
 }

@@ -11,17 +11,9 @@
 # with status 0.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
-TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
-RUNNER="$TOOLS/flyby-headless"
-[ -x "$RUNNER" ] || fail "no flyby-headless in $TOOLS"
+use_runner
 
-# The runner's frames, made side by side in the background while the real program runs.
-reference_frame "$RUNNER" prompt '' wait 4 't=0 (0x00000000)' 'answer=""' &
-E2E_PIDS+=("$!")
-reference_frame "$RUNNER" asked30 '30\r' wait 8 't=1780 (0x44de8000)' 'answer=""' &
-E2E_PIDS+=("$!")
-reference_frame "$RUNNER" anykey30 '30\rn\r' wait 8 't=1780 (0x44de8000)' 'answer="n"' &
-E2E_PIDS+=("$!")
+make_mass30_references
 
 start_xvfb
 

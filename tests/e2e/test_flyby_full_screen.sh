@@ -11,28 +11,14 @@
 # as a 2 x 2 block).
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
-TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
-RUNNER="$TOOLS/flyby-headless"
+use_runner
 PICTURE="$(dirname "$0")/flyby_picture.py"
-[ -x "$RUNNER" ] || fail "no flyby-headless in $TOOLS"
 command -v python3 >/dev/null || fail "python3 is needed to check the pictures"
 
 reference_frame "$RUNNER" prompt '' wait 4 't=0 (0x00000000)' 'answer=""' &
 E2E_PIDS+=("$!")
 
-# A private Xvfb as start_xvfb makes it, with a screen of another shape.
-: >"$E2E_TMP/display"
-Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 1600x960x24 5>"$E2E_TMP/display" \
-    >"$E2E_TMP/xvfb.log" 2>&1 &
-E2E_PIDS+=("$!")
-for _ in $(seq 1 200); do
-    n=$(tr -dc '0-9' <"$E2E_TMP/display")
-    [ -n "$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-    n=""
-    sleep 0.05
-done
-[ -n "$n" ] || fail "could not start Xvfb: $(cat "$E2E_TMP/xvfb.log")"
-export DISPLAY=":$n"
+start_xvfb 1600x960x24
 
 geometry() {
     xwininfo -id "$FLYBY_WIN" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}

@@ -9,10 +9,8 @@
 # program with status 0.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
-TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
-RUNNER="$TOOLS/flyby-headless"
+use_runner
 DEMO="$TOOLS/message-box-demo"
-[ -x "$RUNNER" ] || fail "no flyby-headless in $TOOLS"
 [ -x "$DEMO" ] || fail "no message-box-demo in $TOOLS"
 
 # The program looks for the file in its own folder.
@@ -21,13 +19,7 @@ HAND_OFF='(unique-tag:=/@*$+-)chain998.tmp'
 BOX_TEXT=$'Line: 1 (in main module)\nFile not found\nContinue?'
 OTHER_TEXT=$'Line: 2 (in main module)\nFile not found\nContinue?'
 
-# The runner's frames, made side by side in the background while the real program runs.
-reference_frame "$RUNNER" prompt '' wait 4 't=0 (0x00000000)' 'answer=""' &
-E2E_PIDS+=("$!")
-reference_frame "$RUNNER" asked30 '30\r' wait 8 't=1780 (0x44de8000)' 'answer=""' &
-E2E_PIDS+=("$!")
-reference_frame "$RUNNER" anykey30 '30\rn\r' wait 8 't=1780 (0x44de8000)' 'answer="n"' &
-E2E_PIDS+=("$!")
+make_mass30_references
 
 start_xvfb
 

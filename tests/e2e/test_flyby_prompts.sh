@@ -6,9 +6,7 @@
 # flight (mass 30) runs to "Press any key to continue"; the key after it ends with status 0.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
-TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
-RUNNER="$TOOLS/flyby-headless"
-[ -x "$RUNNER" ] || fail "no flyby-headless in $TOOLS"
+use_runner
 
 # The expected pictures, made one after another in the background while the real program runs.
 # Mass 5 leaves after 343 steps, mass 30 after 178; a restart sets t back to 0.

@@ -5,9 +5,7 @@
 # after that ends the program with status 0. Masses 1 (the longest flight) and 30.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
-TOOLS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}"
-RUNNER="$TOOLS/flyby-headless"
-[ -x "$RUNNER" ] || fail "no flyby-headless in $TOOLS"
+use_runner
 
 # The expected pictures, made one after another in the background while the real program runs.
 # The flights' end states are checked by the number of steps taken (412 and 178).
