@@ -4,42 +4,28 @@
 //    against the same number of plain byte stores at the same pixel positions.
 // Prints both ratios of CPU time at the end (CPU time, so that other load on the machine
 // counts less).
-#include <benchmark/benchmark.h>
+#include "bench_support.h"
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "graphics/coordinates.h"
 #include "graphics/pixels.h"
-#include "screen/font.h"
 #include "screen/image.h"
-#include "screen/palette.h"
 
 namespace {
 
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
+constexpr int WIDTH = FLYBY_SCREEN_WIDTH;
+constexpr int HEIGHT = FLYBY_SCREEN_HEIGHT;
 
-Image* make_flyby_screen() {
-    static bool made = false;
+// The flyby screen under the program's world window.
+Image* make_world_screen() {
     static Image* screen = nullptr;
-    if (!made) {
-        init_image_table();
-        fill_font_tables();
-        copy_builtin_palettes();
-        int32_t slot = create_image(WIDTH, HEIGHT, 12);
-        image_at(slot)->flags |= SCREEN_PAGE;
-        pages[0] = slot;
-        set_display_slot(slot);
-        set_write_slot(slot);
-        set_read_slot(slot);
-        screen = image_at(slot);
+    if (screen == nullptr) {
+        screen = make_flyby_screen();
         set_world_window(-630, -450, 630, 450, WORLD_WINDOW_GIVEN);
-        made = true;
     }
     return screen;
 }
@@ -53,7 +39,7 @@ struct Grid {
 const Grid& flyby_grid() {
     static Grid grid;
     if (grid.x.empty()) {
-        const Image* screen = make_flyby_screen();
+        const Image* screen = make_world_screen();
         for (int c = 0; c < WIDTH; ++c) {
             grid.x.push_back(-630.0f + 1260.0f * float(c) / float(WIDTH - 1));
             grid.column.push_back(point_to_pixel(screen, grid.x.back(), 0).column);
@@ -67,7 +53,7 @@ const Grid& flyby_grid() {
 }
 
 void BM_fill_box_screen(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_world_screen();
     uint32_t colour = 0;
     for (auto _ : state) {
         fill_box(-630, 450, 630, -450, colour++);
@@ -78,7 +64,7 @@ void BM_fill_box_screen(benchmark::State& state) {
 BENCHMARK(BM_fill_box_screen);
 
 void BM_memset_screen(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_world_screen();
     uint32_t colour = 0;
     for (auto _ : state) {
         std::memset(screen->pixels, int((colour++) & 15), size_t(WIDTH) * HEIGHT);
@@ -89,7 +75,7 @@ void BM_memset_screen(benchmark::State& state) {
 BENCHMARK(BM_memset_screen);
 
 void BM_set_pixel_screen(benchmark::State& state) {
-    make_flyby_screen();
+    make_world_screen();
     const Grid& grid = flyby_grid();
     uint32_t colour = 0;
     for (auto _ : state) {
@@ -104,7 +90,7 @@ void BM_set_pixel_screen(benchmark::State& state) {
 BENCHMARK(BM_set_pixel_screen)->Unit(benchmark::kMicrosecond);
 
 void BM_byte_stores_screen(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_world_screen();
     const Grid& grid = flyby_grid();
     uint8_t colour = 0;
     for (auto _ : state) {
@@ -119,27 +105,6 @@ void BM_byte_stores_screen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_byte_stores_screen)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                ns_per_iteration[run.benchmark_name()] =
-                    run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-            }
-        }
-    }
-    void print_ratio(const char* what, const char* measured, const char* baseline) const {
-        auto a = ns_per_iteration.find(measured);
-        auto b = ns_per_iteration.find(baseline);
-        if (a == ns_per_iteration.end() || b == ns_per_iteration.end()) return;
-        std::printf("%s: %.1f us against %.1f us, ratio %.3f\n", what, a->second / 1000.0,
-                    b->second / 1000.0, a->second / b->second);
-    }
-    std::map<std::string, double> ns_per_iteration;
-};
 
 }  // namespace
 

@@ -7,26 +7,20 @@
 //    into the same cells.
 // Prints the scroll ratio and the cost per character of both at the end (CPU time, so that
 // other load on the machine counts less).
-#include <benchmark/benchmark.h>
+#include "bench_support.h"
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "core/errors.h"
-#include "screen/font.h"
-#include "screen/font_data.h"
 #include "screen/image.h"
-#include "screen/palette.h"
 #include "screen/text_output.h"
 #include "values/rt_string.h"
 
 namespace {
 
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
+constexpr int WIDTH = FLYBY_SCREEN_WIDTH;
+constexpr int HEIGHT = FLYBY_SCREEN_HEIGHT;
 constexpr int CELL_HEIGHT = 16;
 constexpr int SCROLL_BOTTOM = 29;  // the default range of mode 12: rows 1-29
 
@@ -34,21 +28,11 @@ const char TITLE[] = "Vorbeiflug eines Himmelsobjektes an einer 'Sonne' (Fixster
 constexpr int TITLE_LENGTH = sizeof TITLE - 1;
 static_assert(TITLE_LENGTH == 73);
 
-// Page 0 of mode 12 as a screen change makes it: 640 x 480, font 16, rows 1-29 scroll.
-Image* make_flyby_screen() {
+// The flyby screen with every pixel row in a colour of its own, so a scroll moves visible bytes.
+Image* make_striped_screen() {
     static Image* screen = nullptr;
     if (screen == nullptr) {
-        init_image_table();
-        fill_font_tables();
-        copy_builtin_palettes();
-        copy_builtin_glyphs();
-        int32_t slot = create_image(WIDTH, HEIGHT, 12);
-        image_at(slot)->flags |= SCREEN_PAGE;
-        pages[0] = slot;
-        set_display_slot(slot);
-        set_write_slot(slot);
-        set_read_slot(slot);
-        screen = image_at(slot);
+        screen = make_flyby_screen();
         for (int y = 0; y < HEIGHT; ++y) {
             std::memset(screen->pixels + size_t(y) * WIDTH, y % 16, WIDTH);
         }
@@ -57,7 +41,7 @@ Image* make_flyby_screen() {
 }
 
 void BM_new_line_scroll(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_striped_screen();
     for (auto _ : state) {
         screen->cursor_row = SCROLL_BOTTOM;
         new_line();
@@ -68,7 +52,7 @@ void BM_new_line_scroll(benchmark::State& state) {
 BENCHMARK(BM_new_line_scroll);
 
 void BM_memmove_rows(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_striped_screen();
     const size_t line = size_t(WIDTH) * CELL_HEIGHT;
     for (auto _ : state) {
         uint8_t* pixels = screen->pixels;
@@ -81,7 +65,7 @@ void BM_memmove_rows(benchmark::State& state) {
 BENCHMARK(BM_memmove_rows);
 
 void BM_print_title(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_striped_screen();
     RtString title{};
     title.data = reinterpret_cast<uint8_t*>(const_cast<char*>(TITLE));
     title.length = TITLE_LENGTH;
@@ -98,7 +82,7 @@ BENCHMARK(BM_print_title);
 
 // The least a character can cost: its 8 x 16 glyph bytes copied row by row into the cell.
 void BM_copy_title_cells(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
+    Image* screen = make_striped_screen();
     for (auto _ : state) {
         uint8_t* pixels = screen->pixels;
         benchmark::DoNotOptimize(pixels);
@@ -114,26 +98,6 @@ void BM_copy_title_cells(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TITLE_LENGTH);
 }
 BENCHMARK(BM_copy_title_cells);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                ns_per_iteration[run.benchmark_name()] =
-                    run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-            }
-        }
-    }
-    bool find(const char* name, double* ns) const {
-        auto it = ns_per_iteration.find(name);
-        if (it == ns_per_iteration.end()) return false;
-        *ns = it->second;
-        return true;
-    }
-    std::map<std::string, double> ns_per_iteration;
-};
 
 }  // namespace
 
