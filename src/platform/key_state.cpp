@@ -38,6 +38,8 @@ struct KeyStateConnection {
     Display* display = nullptr;
     Atom caps_lock = None;
     Atom num_lock = None;
+    int caps_lock_index = -1;  // the indicators' bits in the server's indicator state
+    int num_lock_index = -1;
     KeyCode keycodes[HELD_KEY_COUNT] = {};
 };
 
@@ -61,6 +63,13 @@ void find_keycodes(Display* d, KeyCode* keycodes) {
         if (keycodes[k] == 0) keycodes[k] = XKeysymToKeycode(d, HELD_KEY_NAMES[k].keysym);
 }
 
+int indicator_index(Display* d, Atom name) {
+    int index = -1;
+    Bool on = False;
+    if (!XkbGetNamedIndicator(d, name, &index, &on, nullptr, nullptr)) return -1;
+    return index >= 0 && index < XkbNumIndicators ? index : -1;
+}
+
 void open_connection() {
     conn.opened = true;
     Display* d = open_own_display();
@@ -71,6 +80,8 @@ void open_connection() {
     } else {
         conn.caps_lock = XInternAtom(d, "Caps Lock", False);
         conn.num_lock = XInternAtom(d, "Num Lock", False);
+        conn.caps_lock_index = indicator_index(d, conn.caps_lock);
+        conn.num_lock_index = indicator_index(d, conn.num_lock);
     }
     find_keycodes(d, conn.keycodes);
     conn.display = d;
@@ -115,6 +126,32 @@ LockKeyState query_lock_key_state() {
     s.right_ctrl_held = key_down(keymap, conn.keycodes[RIGHT_CTRL]);
     s.left_alt_held = key_down(keymap, conn.keycodes[LEFT_ALT]);
     s.right_alt_held = key_down(keymap, conn.keycodes[RIGHT_ALT]);
+    return s;
+}
+
+LockKeyState query_lock_toggles() {
+    LockKeyState s{};
+    s.scroll_lock_on = scroll_lock_tracked.load(std::memory_order_relaxed) != 0;
+
+    std::lock_guard<std::mutex> guard(conn.lock);
+    if (!conn.opened) open_connection();
+    Display* d = conn.display;
+    if (!d || own_display_lost(d)) return s;
+
+    if (conn.caps_lock_index >= 0 && conn.num_lock_index >= 0) {
+        // Both toggles in one request: the upkeep asks about 30 times a second.
+        unsigned int state = 0;
+        if (XkbGetIndicatorState(d, XkbUseCoreKbd, &state) != Success) return s;
+        s.caps_lock_on = (state >> conn.caps_lock_index) & 1;
+        s.num_lock_on = (state >> conn.num_lock_index) & 1;
+    } else {
+        s.caps_lock_on = indicator_on(d, conn.caps_lock);
+        s.num_lock_on = indicator_on(d, conn.num_lock);
+    }
+    if (own_display_lost(d)) {
+        s.caps_lock_on = false;
+        s.num_lock_on = false;
+    }
     return s;
 }
 

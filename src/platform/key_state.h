@@ -21,6 +21,9 @@ struct LockKeyState {
 // toggle, so scroll_lock_on is the state tracked by note_scroll_lock_press. Without a display
 // (or once its connection is lost) everything the server would report is false.
 LockKeyState query_lock_key_state();
+// The same for the three lock toggles only (every held flag false), in a single request to the
+// server: what the lock-key upkeep needs.
+LockKeyState query_lock_toggles();
 
 // Toggles the tracked Scroll Lock state, which starts off. The keyboard layer calls it for
 // every raw Scroll Lock press that toggles the lock (not for auto-repeats).

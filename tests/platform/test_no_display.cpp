@@ -66,8 +66,10 @@ TEST_P(NoDisplay, KeyStateIsAllOffButTracksScrollLockPresses) {
             };
             int wrong = 0;
             if (any(query_lock_key_state(), false)) wrong |= 1;
+            if (any(query_lock_toggles(), false)) wrong |= 8;
             note_scroll_lock_press();
             if (any(query_lock_key_state(), true)) wrong |= 2;
+            if (any(query_lock_toggles(), true)) wrong |= 16;
             note_scroll_lock_press();
             if (any(query_lock_key_state(), false)) wrong |= 4;
             std::_Exit(wrong);
