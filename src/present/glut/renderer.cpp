@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/startup.h"
 #include "present/frame_slots.h"
 #include "present/hardware_image.h"
+#include "present/redraw_decision.h"
 #include "present/render_geometry.h"
 #include "present/render_state.h"
 #include "present/texture_upload.h"
@@ -34,6 +36,10 @@ struct TriangleBatch {
 TriangleBatch batch{};
 
 bool redraw_running = false;
+// Set by the expose hook (inside Xlib, possibly on another thread's round trip).
+std::atomic<bool> window_exposed{false};
+// The last redraw was made while paused, so the window still shows an older picture.
+bool redraw_unpresented = false;
 int32_t letterbox_image = 0;
 int32_t windowed_x = 0;  // window position before full screen
 int32_t windowed_y = 0;
@@ -82,6 +88,24 @@ void upload_hardware_image(HardwareImage* image, const uint32_t* pixels) {
     image->texture_width = result.texture_width;
     image->texture_height = result.texture_height;
     forget_bound_texture();
+}
+
+// Puts new pixels of the same size into an image's texture. False when that cannot be done (an
+// image of another size, a padded or mipmapped texture, a GL error): then a new image is made.
+bool refill_hardware_image(int32_t handle, int32_t width, int32_t height, const uint32_t* pixels) {
+    HardwareImage* image = hardware_image(handle);
+    if (image == nullptr || image->texture == 0 || image->upload_mode != UPLOAD_DIRECT ||
+        image->width != width || image->height != height) {
+        return false;
+    }
+    forget_bound_texture();
+    glBindTexture(GL_TEXTURE_2D, image->texture);
+    drain_gl_errors();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    drain_gl_errors();
+    forget_bound_texture();
+    return ok;
 }
 
 void release_pending_pixels(HardwareImage* image) {
@@ -253,8 +277,14 @@ void switch_fullscreen(int32_t fw, int32_t fh) {
 void draw_software_screen(int32_t layer, const FrameSlot& slot, bool is_new, int32_t fw,
                           int32_t fh) {
     if (software_screen_hardware_frame != 0 && is_new) {
-        free_hardware_img(software_screen_hardware_frame);
-        software_screen_hardware_frame = 0;
+        // A frame of the size shown before goes into the same texture: a texture made and
+        // deleted for every frame costs a fresh allocation and its page faults each time.
+        if (refill_hardware_image(software_screen_hardware_frame, fw, fh, slot.pixels)) {
+            is_new = false;
+        } else {
+            free_hardware_img(software_screen_hardware_frame);
+            software_screen_hardware_frame = 0;
+        }
     }
     if (is_new || software_screen_hardware_frame == 0) {
         software_screen_hardware_frame = create_hardware_image(fw, fh, slot.pixels, 0);
@@ -295,10 +325,16 @@ void redraw() {
     if (chosen < 0) return;
 
     const uint64_t latest = latest_frame_number.load(std::memory_order_acquire);
-    if (latest == last_rendered_frame_number && !is_new && fullscreen_request.load() == -1 &&
-        window_reshaped == 0) {
-        return;
-    }
+    const bool is_paused = paused.load() != 0;
+    RedrawCauses causes{};
+    causes.new_frame = is_new;
+    causes.fullscreen_requested = fullscreen_request.load() != -1;
+    causes.window_reshaped = window_reshaped != 0;
+    causes.window_exposed = window_exposed.exchange(false);
+    causes.unpresented = redraw_unpresented;
+    causes.paused = is_paused;
+    // Skipped produce ticks still advance the frame number; the picture is the same.
+    if (!redraw_needed(causes)) return;
     const FrameSlot& slot = frame_slots[chosen];
     const int32_t fw = slot.width;
     const int32_t fh = slot.height;
@@ -322,10 +358,15 @@ void redraw() {
         // The hardware-image layers replay drawing commands; this program issues none.
     }
     last_rendered_frame_number = latest;
-    if (!paused.load()) glutSwapBuffers();
+    redraw_unpresented = is_paused;
+    if (!is_paused) glutSwapBuffers();
 }
 
 }  // namespace
+
+void note_window_exposed() {
+    window_exposed.store(true);
+}
 
 void render_display() {
     if (redraw_running) return;

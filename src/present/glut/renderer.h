@@ -5,6 +5,8 @@
 
 // The display callback.
 void render_display();
+// The window lost part of its contents: the next display callback draws even an old frame.
+void note_window_exposed();
 
 // A texture-backed image; the handle in hardware_images, 0 when the list is full.
 int32_t create_hardware_image(int32_t width, int32_t height, const uint32_t* pixels,

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/time.h"
 #include "platform/x_close_filter.h"
+#include "platform/x_expose_hook.h"
 #include "present/glut/input_callbacks.h"
 #include "present/glut/renderer.h"
 #include "present/render_state.h"
@@ -20,15 +21,14 @@ namespace {
 
 constexpr unsigned int DISPLAY_MODE = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;  // 18
 constexpr int FIRST_REDISPLAY_MS = 8;
-constexpr int REDISPLAY_SLEEP_MS = 4;
 
-// Asks for a redraw about once per refresh of the screen.
+// Asks for a redraw about once per refresh of the screen. The timer is re-armed for the whole
+// interval at once: sleeping part of it inside the callback would only add a second wake-up of
+// the window thread per interval, with nothing to do in it.
 void on_redisplay_timer(int value) {
     glutPostRedisplay();
     const int interval = int(1000.0 / refresh_rate);
-    sleep_ms(REDISPLAY_SLEEP_MS);
-    const int next = interval - REDISPLAY_SLEEP_MS;
-    glutTimerFunc(next > 0 ? unsigned(next) : 1u, on_redisplay_timer, value);
+    glutTimerFunc(interval > 0 ? unsigned(interval) : 1u, on_redisplay_timer, value);
 }
 
 void on_reshape(int width, int height) {
@@ -60,6 +60,7 @@ int run_window(int argc, char** argv) {
     glutCreateWindow("Untitled");
     window_created.store(1);
     install_close_filter(glXGetCurrentDisplay(), on_close_request);
+    install_expose_hook(glXGetCurrentDisplay(), note_window_exposed);
     install_input_hooks();
     set_message_box_owner(static_cast<unsigned long>(glXGetCurrentDrawable()));
 
