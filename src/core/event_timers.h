@@ -22,8 +22,22 @@ extern std::atomic<int32_t> event_timer_lock;
 void init_event_timers();
 // One scan of the table at time now_seconds (the timer thread's step 2).
 void scan_event_timers(double now_seconds);
+// True when some entry is in use, has a handler and is switched on: only then can a scan fire.
+bool event_timers_can_fire();
 // The timer thread's entry: scans until shutting_down, then marks itself parked.
+//
+// It scans every millisecond while a timer can fire or the table lock is asked for. While no
+// timer can fire a scan finds nothing to do, so it then waits until woken, looking again at
+// least every TIMER_IDLE_LOOK_MS: a thousand empty wake-ups a second would otherwise cost a
+// noticeable share of a processor while the program only waits for a key.
 void timer_thread_main();
+constexpr int64_t TIMER_IDLE_LOOK_MS = 100;
+// Ends the timer thread's idle wait at once. Whoever switches a timer on or asks for the table
+// lock calls it, so that the thread answers within a millisecond as usual.
+void wake_timer_thread();
+// From now on the timer thread does not wait idle, so it notices shutting_down within a
+// millisecond. Called just before the stop sequence begins.
+void keep_timer_thread_awake();
 
 // Event handlers by number. The flyby program defines none; the table lets the dispatch call
 // whatever a program registers.

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,12 @@ void exit_process(int status) {
 
 void start_thread(void (*entry)()) {
     std::thread(entry).detach();
+}
+
+void name_current_thread(const char* name) {
+    char shortened[16] = {};
+    for (size_t i = 0; i + 1 < sizeof shortened && name[i] != 0; ++i) shortened[i] = name[i];
+    pthread_setname_np(pthread_self(), shortened);
 }
 
 bool executable_path(char* buf, size_t size) {

@@ -13,6 +13,8 @@ void add_exit_hook(void (*hook)());
 
 // Starts a detached thread at normal priority; it is never joined.
 void start_thread(void (*entry)());
+// Names the calling thread as tools such as top -H show it (up to 15 characters are kept).
+void name_current_thread(const char* name);
 
 // The full path of the running executable into buf (zero-terminated); false on failure.
 bool executable_path(char* buf, size_t size);

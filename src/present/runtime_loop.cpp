@@ -2,10 +2,13 @@
 
 #include <atomic>
 
+#include "core/event_timers.h"
 #include "core/memory.h"
 #include "core/stop.h"
 #include "input/clock.h"
 #include "input/lock_keys.h"
+#include "platform/key_state.h"
+#include "platform/process.h"
 #include "platform/time.h"
 #include "present/display_words.h"
 #include "present/frame_producer.h"
@@ -13,7 +16,13 @@
 
 namespace {
 constexpr size_t BIOS_TICK_COUNTER = 0x46C;
+
+[[noreturn]] void stop() {
+    // The timer thread must notice shutting_down as soon as the stop sequence sets it.
+    keep_timer_thread_awake();
+    run_stop_sequence();
 }
+}  // namespace
 
 uint32_t bios_ticks_of(uint32_t day_ms) {
     return static_cast<uint32_t>(static_cast<double>(day_ms) * 0.0182) & 0xFFFFFF;
@@ -35,14 +44,15 @@ bool run_produce_step(int& produce_toggle) {
 }
 
 void runtime_loop() {
+    name_current_thread("runtime loop");
     int produce_toggle = 0;
     for (;;) {
-        if (exit_requested_untrapped()) run_stop_sequence();
+        if (exit_requested_untrapped()) stop();
         store_bios_ticks(bios_ticks_of(time_of_day_ms()));
-        // 15 ms, then the 1 ms of the emulated vertical retrace.
-        sleep_ms(15);
-        sleep_ms(1);
-        if (stop_requested.load()) run_stop_sequence();
-        if (!run_produce_step(produce_toggle)) synchronise_lock_keys();
+        // 15 ms, then the 1 ms of the emulated vertical retrace. No retrace indicators are
+        // emulated (nothing reads them), so the two sleeps are one: half the wake-ups.
+        sleep_ms(15 + 1);
+        if (stop_requested.load()) stop();
+        if (!run_produce_step(produce_toggle)) synchronise_lock_keys_with(query_lock_toggles());
     }
 }
