@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 echo "== build and run all tests"
-configure_and_build "$ROOT/build" -DFLYBY_WERROR=ON
+configure_and_build "$ROOT/build" -DFLYBY_WERROR=ON -DFLYBY_TESTS=ON -DFLYBY_BENCH=ON -DFLYBY_GUI=ON
 (cd "$ROOT/build" && ctest --output-on-failure -j2)
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
