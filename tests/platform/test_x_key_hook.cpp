@@ -7,19 +7,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/x_key_hook.h"
-
-extern char** environ;
+#include "support/private_x_server.h"
 
 namespace {
 
@@ -76,8 +70,7 @@ protected:
         if (display) XCloseDisplay(display);
         display = nullptr;
         if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
+            stop_private_x_server(server);
             if (saved_display.empty())
                 unsetenv("DISPLAY");
             else
@@ -86,23 +79,8 @@ protected:
     }
 
     static void start_private_server() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(),   "-nolisten", "tcp",
-                              "-screen", "0",          "640x480x24", nullptr};
-        if (posix_spawnp(&server, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            server = 0;
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (server > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        display = XOpenDisplay(nullptr);
+        server = start_private_x_server("640x480x24");
+        if (server > 0) display = XOpenDisplay(nullptr);
     }
 
     void SetUp() override {
