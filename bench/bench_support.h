@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,3 +68,27 @@ public:
 private:
     std::map<std::string, double> cpu_ns_per_iteration;
 };
+
+// The main of a benchmark program: runs the benchmarks chosen on the command line, then hands
+// their times to report, which prints the ratios.
+template <typename Report>
+int run_benchmarks(int argc, char** argv, Report report) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The baseline of whole-screen fills: a memset of every pixel byte, in a new colour each time.
+inline void memset_screen(benchmark::State& state, Image* screen) {
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        colour = uint8_t(colour % 14 + 1);
+        std::memset(screen->pixels, colour, size_t(screen->width) * size_t(screen->height));
+        benchmark::DoNotOptimize(screen->pixels);
+        benchmark::ClobberMemory();
+    }
+}

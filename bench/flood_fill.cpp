@@ -32,26 +32,15 @@ void BM_flood_fill_screen(benchmark::State& state) {
 BENCHMARK(BM_flood_fill_screen)->Unit(benchmark::kMicrosecond);
 
 void BM_memset_screen(benchmark::State& state) {
-    Image* screen = make_flyby_screen();
-    uint32_t colour = 0;
-    for (auto _ : state) {
-        colour = colour % 14 + 1;
-        std::memset(screen->pixels, int(colour), size_t(WIDTH) * HEIGHT);
-        benchmark::DoNotOptimize(screen->pixels);
-        benchmark::ClobberMemory();
-    }
+    memset_screen(state, make_flyby_screen());
 }
 BENCHMARK(BM_memset_screen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("flood_fill whole screen / memset", "BM_flood_fill_screen",
-                         "BM_memset_screen");
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, [](const RatioReporter& reporter) {
+        reporter.print_ratio("flood_fill whole screen / memset", "BM_flood_fill_screen",
+                             "BM_memset_screen");
+    });
 }

@@ -64,13 +64,7 @@ void BM_fill_box_screen(benchmark::State& state) {
 BENCHMARK(BM_fill_box_screen);
 
 void BM_memset_screen(benchmark::State& state) {
-    Image* screen = make_world_screen();
-    uint32_t colour = 0;
-    for (auto _ : state) {
-        std::memset(screen->pixels, int((colour++) & 15), size_t(WIDTH) * HEIGHT);
-        benchmark::DoNotOptimize(screen->pixels);
-        benchmark::ClobberMemory();
-    }
+    memset_screen(state, make_world_screen());
 }
 BENCHMARK(BM_memset_screen);
 
@@ -109,14 +103,10 @@ BENCHMARK(BM_byte_stores_screen)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("fill_box whole screen / memset", "BM_fill_box_screen",
-                         "BM_memset_screen");
-    reporter.print_ratio("set_pixel 640x480 / byte stores", "BM_set_pixel_screen",
-                         "BM_byte_stores_screen");
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, [](const RatioReporter& reporter) {
+        reporter.print_ratio("fill_box whole screen / memset", "BM_fill_box_screen",
+                             "BM_memset_screen");
+        reporter.print_ratio("set_pixel 640x480 / byte stores", "BM_set_pixel_screen",
+                             "BM_byte_stores_screen");
+    });
 }

@@ -102,21 +102,19 @@ BENCHMARK(BM_copy_title_cells);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double scroll = 0, move = 0, print = 0, copy = 0;
-    if (reporter.find("BM_new_line_scroll", &scroll) && reporter.find("BM_memmove_rows", &move)) {
-        std::printf("scroll rows 1-29 / memmove: %.1f us against %.1f us, ratio %.3f\n",
-                    scroll / 1000.0, move / 1000.0, scroll / move);
-    }
-    if (reporter.find("BM_print_title", &print) && reporter.find("BM_copy_title_cells", &copy)) {
-        std::printf(
-            "title, per character: print_string %.1f ns, 8 x 16 byte copy %.1f ns, "
-            "ratio %.2f\n",
-            print / TITLE_LENGTH, copy / TITLE_LENGTH, print / copy);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, [](const RatioReporter& reporter) {
+        double scroll = 0, move = 0, print = 0, copy = 0;
+        if (reporter.find("BM_new_line_scroll", &scroll) &&
+            reporter.find("BM_memmove_rows", &move)) {
+            std::printf("scroll rows 1-29 / memmove: %.1f us against %.1f us, ratio %.3f\n",
+                        scroll / 1000.0, move / 1000.0, scroll / move);
+        }
+        if (reporter.find("BM_print_title", &print) &&
+            reporter.find("BM_copy_title_cells", &copy)) {
+            std::printf(
+                "title, per character: print_string %.1f ns, 8 x 16 byte copy %.1f ns, "
+                "ratio %.2f\n",
+                print / TITLE_LENGTH, copy / TITLE_LENGTH, print / copy);
+        }
+    });
 }
