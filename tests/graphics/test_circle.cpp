@@ -47,15 +47,6 @@ protected:
     void clear() { std::memset(screen->pixels, 0, size_t(screen->width) * screen->height); }
     // A 13 x 13 picture around (100, 100).
     Picture around_100() const { return picture_of(screen, 94, 94, 13, 13); }
-    void use_view(int x1, int y1, int x2, int y2, int origin_x, int origin_y) {
-        screen->view_x1 = x1;
-        screen->view_y1 = y1;
-        screen->view_x2 = x2;
-        screen->view_y2 = y2;
-        screen->view_origin_x = origin_x;
-        screen->view_origin_y = origin_y;
-        screen->coordinate_mode = COORDS_VIEW;
-    }
 
     Image* screen = nullptr;
 };
@@ -269,7 +260,7 @@ TEST_F(Circles, TheViewClipsAndTheOriginMoves) {
     clear();
 
     // The same circle through a view origin, cut to a 21 x 21 view.
-    use_view(95, 87, 115, 107, 5, -3);
+    use_view(screen, 95, 87, 115, 107, 5, -3);
     draw_circle(100, 100, 12, 0, 0, 0, 0, 0);
     size_t inside = 0;
     for (int row = 0; row < 480; ++row) {
@@ -338,7 +329,7 @@ TEST_F(Circles, BadNumbersDrawOnlyInsideTheView) {
                          << " " << c.end << " " << c.aspect);
             start_image_test();
             screen = make_mode12_screen();
-            use_view(100, 100, 299, 199, 0, 0);
+            use_view(screen, 100, 100, 299, 199, 0, 0);
             if (mode == COORDS_WORLD) set_world_window(-99, -49, 100, 50, WORLD_WINDOW_GIVEN);
             draw_circle(c.x, c.y, c.r, 0, c.start, c.end, c.aspect, ARC | CIRCLE_ASPECT_GIVEN);
             EXPECT_EQ(pending_error.load(), 0);

@@ -25,16 +25,6 @@ protected:
     }
     void TearDown() override { pending_error = 0; }
 
-    void use_view(int x1, int y1, int x2, int y2, int origin_x, int origin_y) {
-        screen->view_x1 = x1;
-        screen->view_y1 = y1;
-        screen->view_x2 = x2;
-        screen->view_y2 = y2;
-        screen->view_origin_x = origin_x;
-        screen->view_origin_y = origin_y;
-        screen->coordinate_mode = COORDS_VIEW;
-    }
-
     Image* screen = nullptr;
 };
 
@@ -110,7 +100,7 @@ TEST_F(FloodFill, StartOnTheBorderPaintsNothing) {
 }
 
 TEST_F(FloodFill, OpenRegionsStopAtTheView) {
-    use_view(100, 50, 199, 149, 20, 10);
+    use_view(screen, 100, 50, 199, 149, 20, 10);
     flood_fill(130, 90, 3, 15, 0, GIVEN);  // pixel (150, 100)
     EXPECT_EQ(painted_count(screen), 100u * 100u);
     EXPECT_EQ(painted_count_in(screen, 100, 50, 100, 100), 100u * 100u);
@@ -126,7 +116,7 @@ TEST_F(FloodFill, OpenRegionsStopAtTheView) {
 }
 
 TEST_F(FloodFill, StartOutsideTheViewPaintsNothing) {
-    use_view(100, 50, 199, 149, 0, 0);
+    use_view(screen, 100, 50, 199, 149, 0, 0);
     const float starts[][2] = {
         {99, 100},
         {200, 100},
@@ -153,7 +143,7 @@ TEST_F(FloodFill, StartOutsideTheViewPaintsNothing) {
     EXPECT_EQ(screen->draw_colour, 3u);
 
     // The same bad starts under a world window: the conversion keeps them out of the view.
-    use_view(0, 0, 639, 479, 0, 0);
+    use_view(screen, 0, 0, 639, 479, 0, 0);
     screen->coordinate_mode = COORDS_PLAIN;
     set_world_window(-630, -450, 630, 450, WORLD_WINDOW_GIVEN);
     for (const auto& s : starts) {

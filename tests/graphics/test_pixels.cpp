@@ -88,13 +88,7 @@ TEST_F(Pixels, SetPixelRefusesTextImagesAndWaitsForErrors) {
 }
 
 TEST_F(Pixels, ViewModeAddsTheOriginAndClipsToTheView) {
-    screen->view_x1 = 10;
-    screen->view_y1 = 10;
-    screen->view_x2 = 19;
-    screen->view_y2 = 19;
-    screen->view_origin_x = 5;
-    screen->view_origin_y = 5;
-    screen->coordinate_mode = COORDS_VIEW;
+    use_view(screen, 10, 10, 19, 19, 5, 5);
     set_pixel(6, 6, 9, PIXEL_COLOUR_GIVEN);
     set_pixel(0, 0, 9, PIXEL_COLOUR_GIVEN);    // (5, 5): outside the view
     set_pixel(15, 14, 9, PIXEL_COLOUR_GIVEN);  // (20, 19): outside the view

@@ -197,13 +197,7 @@ TEST_F(Mode12Clear, ColourAboveTheMaskIsRefused) {
 
 TEST_F(Mode12Clear, SmallerViewIsClearedAloneAndCentredInViewCoordinates) {
     // No operation of this program makes such a view, but the fields allow it.
-    screen->view_x1 = 10;
-    screen->view_y1 = 20;
-    screen->view_x2 = 49;
-    screen->view_y2 = 59;
-    screen->view_origin_x = 10;
-    screen->view_origin_y = 20;
-    screen->coordinate_mode = COORDS_VIEW;
+    use_view(screen, 10, 20, 49, 59, 10, 20);
     clear_screen(0, 0, 0);
     for (int y = 0; y < 80; ++y) {
         for (int x = 0; x < 60; ++x) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "graphics/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"
@@ -35,6 +36,17 @@ inline Image* make_screen(int32_t mode, int32_t width, int32_t height) {
 // The 640 x 480, 16-colour screen of the flyby program.
 inline Image* make_mode12_screen() {
     return make_screen(12, 640, 480);
+}
+
+// Puts the image in view coordinates: the view rectangle (x1, y1)-(x2, y2) with its origin.
+inline void use_view(Image* image, int x1, int y1, int x2, int y2, int origin_x, int origin_y) {
+    image->view_x1 = x1;
+    image->view_y1 = y1;
+    image->view_x2 = x2;
+    image->view_y2 = y2;
+    image->view_origin_x = origin_x;
+    image->view_origin_y = origin_y;
+    image->coordinate_mode = COORDS_VIEW;
 }
 
 inline uint8_t byte_at(const Image* image, int32_t column, int32_t row) {
