@@ -13,6 +13,7 @@
 #include "platform/time.h"
 #include "platform/x_close_filter.h"
 #include "platform/x_expose_hook.h"
+#include "platform/x_window_placement.h"
 #include "present/glut/input_callbacks.h"
 #include "present/glut/renderer.h"
 #include "present/render_state.h"
@@ -58,6 +59,9 @@ int run_window(int argc, char** argv) {
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) exit_process(1);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutCreateWindow("Untitled");
+    // The window library leaves a window without a requested position at (-1, -1) for the
+    // window manager to place; without one, its top row and left column would be off the screen.
+    if (!window_manager_present(glXGetCurrentDisplay())) glutPositionWindow(0, 0);
     window_created.store(1);
     install_close_filter(glXGetCurrentDisplay(), on_close_request);
     install_expose_hook(glXGetCurrentDisplay(), note_window_exposed);
