@@ -43,11 +43,21 @@ TEST_F(Delay, NanZeroAndPendingErrorsReturnAtOnce) {
 }
 
 TEST_F(Delay, ShortAndSlicedDelaysLastAtLeastTheirTime) {
+    // A remainder that truncates to 0 sleeps 1 ms; only a millisecond tick between the
+    // delay's own first readings (which already passes the 0.4 ms) lets it return at once.
+    // Starting right after a tick makes that rare, and an early return must show such a tick.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int64_t tick = clock_ms();
+        while (clock_ms() == tick) {
+        }
+        int64_t c0 = clock_ms();
+        int64_t t0 = monotonic_us();
+        delay_seconds(0.0004);
+        int64_t tiny = monotonic_us() - t0;
+        EXPECT_TRUE(tiny >= 1000 || clock_ms() > c0) << "returned after " << tiny << " us";
+        EXPECT_LT(tiny, 50000);
+    }
     int64_t t0 = monotonic_us();
-    delay_seconds(0.0004);
-    int64_t tiny = monotonic_us() - t0;
-    EXPECT_GE(tiny, 1000);  // a remainder that truncates to 0 sleeps 1 ms
-    t0 = monotonic_us();
     delay_seconds(0.05);
     int64_t slice = monotonic_us() - t0;
     EXPECT_GE(slice, 49000);  // the millisecond clock may start up to 1 ms late
