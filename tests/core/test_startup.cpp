@@ -56,7 +56,8 @@ TEST_F(CommandString, ManyArgumentsKeepTheirOrder) {
     for (int i = 0; i < 500; ++i) words.push_back("w" + std::to_string(i));
     for (auto& w : words) {
         argv.push_back(w.data());
-        expected += (expected.empty() ? "" : " ") + w;
+        if (!expected.empty()) expected += ' ';
+        expected += w;
     }
     EXPECT_EQ(text(build_command_string(static_cast<int>(argv.size()), argv.data())), expected);
 }
