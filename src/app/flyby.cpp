@@ -1,24 +1,24 @@
 // The flyby program, statement by statement. Every source line stores its label and runs the
 // checkpoint when an event is pending; every statement is followed by the checkpoint. Numbers
 // are evaluated in extended precision and rounded to single only when stored.
-#include "core/flyby.h"
+#include "app/flyby.h"
 
 #include <cmath>
 
+#include "app/program_end.h"
+#include "app/startup.h"
+#include "core/clock.h"
 #include "core/errors.h"
-#include "core/program_end.h"
-#include "core/startup.h"
 #include "core/stop.h"
 #include "files/hand_off.h"
 #include "graphics/circle.h"
-#include "graphics/coordinates.h"
 #include "graphics/flood_fill.h"
-#include "graphics/pixels.h"
-#include "input/clock.h"
 #include "input/line_input.h"
 #include "platform/fpu.h"
 #include "screen/clear_screen.h"
+#include "screen/coordinates.h"
 #include "screen/palette.h"
+#include "screen/pixels.h"
 #include "screen/screen_mode.h"
 #include "screen/text_output.h"
 #include "values/rt_string.h"

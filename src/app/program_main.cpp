@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/display.h"
 #include "platform/x_errors.h"
 #include "present/glut/window.h"

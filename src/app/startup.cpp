@@ -1,30 +1,27 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
+#include "core/clock.h"
 #include "core/event_timers.h"
 #include "core/input_devices.h"
 #include "core/memory.h"
-#include "input/clock.h"
 #include "input/lock_keys.h"
 #include "platform/key_state.h"
 #include "platform/process.h"
 #include "present/mouse_queue.h"
 #include "present/render_state.h"
+#include "present/runtime_handle_lists.h"
 #include "present/runtime_loop.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"
 #include "screen/screen_mode.h"
-#include "values/handle_list.h"
 #include "values/rt_string.h"
 
-std::atomic<uint8_t> window_created{0};
-std::atomic<uint8_t> framebuffer_objects_supported{0};
-std::atomic<uint8_t> runtime_loop_started{0};
 int saved_argument_count = 0;
 char** saved_argument_vector = nullptr;
 

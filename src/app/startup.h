@@ -2,15 +2,13 @@
 // The window part of start-up lives with the window layer (src/present/glut).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/start_words.h"
+
 struct RtString;
 
-extern std::atomic<uint8_t> window_created;
-extern std::atomic<uint8_t> framebuffer_objects_supported;
-extern std::atomic<uint8_t> runtime_loop_started;
 extern int saved_argument_count;
 extern char** saved_argument_vector;
 

@@ -1,4 +1,4 @@
-#include "input/clock.h"
+#include "core/clock.h"
 
 #include <cmath>
 

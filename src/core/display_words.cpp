@@ -1,4 +1,4 @@
-#include "present/display_words.h"
+#include "core/display_words.h"
 
 #include "platform/time.h"
 

@@ -1,4 +1,4 @@
-#include "files/file_numbers.h"
+#include "core/file_numbers.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "graphics/blend_tables.h"
+#include "screen/blend_tables.h"
 
 #include <cstdlib>
 #include <mutex>
 
 #include "core/errors.h"
-#include "graphics/checked_convert.h"
+#include "screen/checked_convert.h"
 
 uint8_t* blend_table = nullptr;
 uint8_t* alpha_table = nullptr;

@@ -1,9 +1,9 @@
-#include "graphics/coordinates.h"
+#include "screen/coordinates.h"
 
 #include <utility>
 
 #include "core/errors.h"
-#include "graphics/checked_convert.h"
+#include "screen/checked_convert.h"
 
 namespace {
 

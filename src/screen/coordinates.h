@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/checked_convert.h"
+#include "screen/checked_convert.h"
 #include "screen/image.h"
 
 // Values of Image::coordinate_mode.

@@ -1,11 +1,11 @@
-#include "graphics/pixels.h"
+#include "screen/pixels.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/errors.h"
-#include "graphics/blend_tables.h"
-#include "graphics/coordinates.h"
+#include "screen/blend_tables.h"
+#include "screen/coordinates.h"
 #include "screen/image.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <thread>
 
-#include "core/program_end.h"
+#include "../input/line_input_fixture.h"
+#include "app/program_end.h"
 #include "core/stop.h"
 #include "input/key_buffer.h"
 #include "platform/time.h"
-#include "../input/line_input_fixture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <ctime>
 #include <string>
 
+#include "app/startup.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/event_timers.h"
 #include "core/input_devices.h"
-#include "core/startup.h"
-#include "input/clock.h"
 #include "values/rt_string.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <thread>
 
+#include "core/clock.h"
 #include "core/errors.h"
-#include "input/clock.h"
 #include "platform/time.h"
 #include "support/message_boxes.h"
 

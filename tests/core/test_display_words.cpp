@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "core/display_words.h"
 #include "platform/time.h"
-#include "present/display_words.h"
 
 namespace {
 

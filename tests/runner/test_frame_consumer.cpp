@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "present/frame_consumer.h"
 #include "present/frame_slots.h"
+#include "runner/frame_consumer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/png_file.h"
-#include "present/frame_consumer.h"
-#include "present/frame_recorder.h"
+#include "runner/frame_consumer.h"
+#include "runner/frame_recorder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "input/keyboard_fixture.h"
 #include "platform/time.h"
 #include "present/frame_slots.h"
-#include "present/key_script.h"
+#include "runner/key_script.h"
 
 namespace {
 

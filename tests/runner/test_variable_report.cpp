@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "present/variable_report.h"
+#include "runner/variable_report.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "graphics/checked_convert.h"
+#include "screen/checked_convert.h"
 
 namespace {
 

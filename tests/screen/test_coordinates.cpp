@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "graphics/coordinates.h"
+#include "screen/coordinates.h"
 #include "support/image_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "graphics/blend_tables.h"
-#include "graphics/coordinates.h"
-#include "graphics/pixels.h"
+#include "screen/blend_tables.h"
+#include "screen/coordinates.h"
+#include "screen/pixels.h"
 #include "support/image_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "present/frame_consumer.h"
+#include "runner/frame_consumer.h"
 
 #include <cstdlib>
 #include <cstring>

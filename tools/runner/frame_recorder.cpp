@@ -1,4 +1,4 @@
-#include "present/frame_recorder.h"
+#include "runner/frame_recorder.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "platform/png_file.h"
 #include "platform/process.h"
-#include "present/frame_consumer.h"
+#include "runner/frame_consumer.h"
 
 namespace {
 

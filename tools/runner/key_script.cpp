@@ -1,4 +1,4 @@
-#include "present/key_script.h"
+#include "runner/key_script.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "present/variable_report.h"
+#include "runner/variable_report.h"
 
 #include <charconv>
 #include <cstdint>
