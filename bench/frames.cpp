@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "platform/message_box.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 #include "screen/font.h"

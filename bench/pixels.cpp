@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "graphics/coordinates.h"
-#include "graphics/pixels.h"
+#include "screen/coordinates.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 
 namespace {
 

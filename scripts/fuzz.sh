@@ -27,22 +27,27 @@ if [ ! -f "$ROOT/tests/fuzz/fuzz_$target.cpp" ]; then
     exit 2
 fi
 
-# The runtime library, built by clang with the same sanitizers and coverage instrumentation;
-# the linker takes from it only what the target calls.
+# The runtime's layer libraries, built by clang with the same sanitizers and coverage
+# instrumentation; the linker takes from them only what the target calls.
+layers=(app present files input graphics screen values core platform)
 out=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
-echo "== building the runtime library in $out/runtime"
+echo "== building the runtime libraries in $out/runtime"
 cmake -S "$ROOT" -B "$out/runtime" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
     -DFLYBY_SANITIZE=address,undefined -DFLYBY_GUI=OFF -DFLYBY_TESTS=OFF -DFLYBY_BENCH=OFF \
     >/dev/null
-cmake --build "$out/runtime" --target flyby_runtime -j2 >/dev/null
+cmake --build "$out/runtime" --target "${layers[@]/#/flyby_}" -j2 >/dev/null
+archives=()
+for layer in "${layers[@]}"; do
+    archives+=("$out/runtime/src/$layer/libflyby_$layer.a")
+done
 
 mkdir -p "$out/corpus/$target" "$out/artifacts"
 binary=$out/fuzz_$target
 echo "== building $binary"
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=all -I "$ROOT/src" -I "$ROOT/tests" -o "$binary" \
-    "$ROOT/tests/fuzz/fuzz_$target.cpp" "$out/runtime/libflyby_runtime.a" \
+    "$ROOT/tests/fuzz/fuzz_$target.cpp" "${archives[@]}" \
     $(pkg-config --libs x11 xft xtst freetype2 zlib libpng) -lpthread
 
 options=(-max_len=300 -max_total_time="$seconds" -print_final_stats=1

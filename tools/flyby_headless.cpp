@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "app/flyby.h"
+#include "app/startup.h"
 #include "core/errors.h"
-#include "core/flyby.h"
-#include "core/startup.h"
 #include "core/stop.h"
 #include "platform/message_box.h"
 #include "platform/png_file.h"
 #include "platform/process.h"
 #include "platform/time.h"
-#include "present/frame_consumer.h"
-#include "present/frame_recorder.h"
-#include "present/key_script.h"
-#include "present/variable_report.h"
+#include "runner/frame_consumer.h"
+#include "runner/frame_recorder.h"
+#include "runner/key_script.h"
+#include "runner/variable_report.h"
 #include "values/rt_string.h"
 
 namespace {

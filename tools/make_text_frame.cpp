@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/display_words.h"
 #include "platform/message_box.h"
 #include "platform/png_file.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 #include "screen/font.h"

@@ -1,8 +1,8 @@
 #include "core/event_timers.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/stop.h"
-#include "input/clock.h"
 #include "platform/process.h"
 #include "platform/time.h"
 #include "platform/wake_signal.h"

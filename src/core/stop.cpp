@@ -1,7 +1,7 @@
 #include "core/stop.h"
 
 #include "core/errors.h"
-#include "files/file_numbers.h"
+#include "core/file_numbers.h"
 #include "platform/process.h"
 #include "platform/time.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "files/file_numbers.h"
+#include "core/file_numbers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/file_numbers.h"
 #include "files/file_io.h"
-#include "files/file_numbers.h"
 #include "platform/process.h"
 #include "values/rt_string.h"
 

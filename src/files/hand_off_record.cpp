@@ -2,7 +2,7 @@
 #include "core/errors.h"
 #include "files/file_io.h"
 #include "files/hand_off.h"
-#include "graphics/coordinates.h"
+#include "screen/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/image_record.h"

@@ -1,10 +1,10 @@
 // The screen-state stream of a hand-off file.
 #include <cstdint>
 
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "files/file_io.h"
 #include "files/hand_off.h"
-#include "present/display_words.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/image_record.h"

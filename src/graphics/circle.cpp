@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "graphics/checked_convert.h"
-#include "graphics/coordinates.h"
 #include "graphics/lines.h"
-#include "graphics/pixels.h"
+#include "screen/checked_convert.h"
+#include "screen/coordinates.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 
 namespace {
 

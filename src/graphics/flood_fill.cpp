@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "graphics/coordinates.h"
-#include "graphics/pixels.h"
 #include "platform/shared_bytes.h"
+#include "screen/coordinates.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 
 namespace {
 

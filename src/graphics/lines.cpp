@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graphics/checked_convert.h"
-#include "graphics/pixels.h"
+#include "screen/checked_convert.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 
 namespace {
 

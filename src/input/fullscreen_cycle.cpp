@@ -1,6 +1,6 @@
 #include "input/fullscreen_cycle.h"
 
-#include "present/display_words.h"
+#include "core/display_words.h"
 
 std::atomic<int32_t> fullscreen_mode{FULLSCREEN_WINDOWED};
 std::atomic<int32_t> fullscreen_request{FULLSCREEN_NO_REQUEST};

@@ -5,15 +5,15 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/clock.h"
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "core/stop.h"
-#include "graphics/pixels.h"
-#include "input/clock.h"
 #include "input/keyboard.h"
 #include "platform/time.h"
-#include "present/display_words.h"
 #include "screen/font.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 #include "screen/text_output.h"
 #include "values/rt_string.h"
 

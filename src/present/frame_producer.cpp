@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clock.h"
+#include "core/display_words.h"
 #include "core/errors.h"
-#include "input/clock.h"
 #include "platform/shared_bytes.h"
 #include "platform/time.h"
-#include "present/display_words.h"
 #include "present/frame_slots.h"
 #include "present/palette_expand.h"
 #include "present/text_cells.h"

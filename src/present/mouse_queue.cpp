@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "values/handle_list.h"
+#include "present/runtime_handle_lists.h"
 
 int32_t current_mouse_queue = 0;
 int32_t default_mouse_queue = 0;

@@ -2,15 +2,15 @@
 
 #include <atomic>
 
+#include "core/clock.h"
+#include "core/display_words.h"
 #include "core/event_timers.h"
 #include "core/memory.h"
 #include "core/stop.h"
-#include "input/clock.h"
 #include "input/lock_keys.h"
 #include "platform/key_state.h"
 #include "platform/process.h"
 #include "platform/time.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 

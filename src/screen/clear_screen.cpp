@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "graphics/coordinates.h"
-#include "graphics/pixels.h"
 #include "platform/shared_bytes.h"
+#include "screen/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 #include "screen/screen_mode.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "core/display_words.h"
 #include "core/errors.h"
-#include "graphics/pixels.h"
 #include "platform/shared_bytes.h"
-#include "present/display_words.h"
 #include "screen/image.h"
+#include "screen/pixels.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "graphics/blend_tables.h"
 #include "platform/shared_bytes.h"
+#include "screen/blend_tables.h"
 #include "screen/font.h"
 #include "screen/palette.h"
 #include "values/rt_string.h"

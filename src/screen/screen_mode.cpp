@@ -1,8 +1,8 @@
 #include "screen/screen_mode.h"
 
+#include "core/display_words.h"
 #include "core/errors.h"
-#include "core/startup.h"
-#include "present/display_words.h"
+#include "core/start_words.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"

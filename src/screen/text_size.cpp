@@ -1,9 +1,9 @@
 // set_text_size: the number of text columns and rows of the screen.
 #include <cstdlib>
 
+#include "core/display_words.h"
 #include "core/errors.h"
-#include "graphics/coordinates.h"
-#include "present/display_words.h"
+#include "screen/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/screen_mode.h"

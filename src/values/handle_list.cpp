@@ -5,10 +5,6 @@
 #include <new>
 
 #include "core/errors.h"
-#include "present/hardware_image.h"
-#include "present/mouse_queue.h"
-
-RuntimeHandleLists handle_lists;
 
 namespace {
 
@@ -149,13 +145,4 @@ void* list_item(HandleList* list, int32_t handle) {
 
 int32_t list_handle_of(HandleList* list, const void* item) {
     return static_cast<int32_t>(load_trailer(list, const_cast<void*>(item)));
-}
-
-void create_runtime_handle_lists() {
-    handle_lists.mouse_event_queues = new_handle_list(sizeof(MouseEventQueue));
-    handle_lists.file_objects_by_negative_number = new_handle_list(8);
-    handle_lists.owned_buffer_files = new_handle_list(20);
-    handle_lists.file_records = new_handle_list(20);
-    handle_lists.hardware_images = new_locked_handle_list(sizeof(HardwareImage));
-    handle_lists.hardware_commands = new_handle_list(112);
 }

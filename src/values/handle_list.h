@@ -45,15 +45,3 @@ int32_t list_remove(HandleList* list, int32_t handle);
 // The item, or nullptr for a handle <= 0, above the last handle, or free.
 void* list_item(HandleList* list, int32_t handle);
 int32_t list_handle_of(HandleList* list, const void* item);
-
-// The lists the runtime creates at start-up.
-struct RuntimeHandleLists {
-    HandleList* mouse_event_queues;
-    HandleList* file_objects_by_negative_number;
-    HandleList* owned_buffer_files;
-    HandleList* file_records;
-    HandleList* hardware_images;  // locked
-    HandleList* hardware_commands;
-};
-extern RuntimeHandleLists handle_lists;
-void create_runtime_handle_lists();

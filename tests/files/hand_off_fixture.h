@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/display_words.h"
 #include "core/errors.h"
+#include "core/file_numbers.h"
 #include "core/memory.h"
-#include "core/startup.h"
-#include "files/file_numbers.h"
+#include "core/start_words.h"
 #include "files/hand_off.h"
-#include "present/display_words.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"

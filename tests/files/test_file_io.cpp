@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_numbers.h"
 #include "files/file_io.h"
-#include "files/file_numbers.h"
 #include "files/hand_off_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "files/hand_off.h"
 #include "files/hand_off_fixture.h"
 #include "files/hand_off_writer.h"
-#include "graphics/coordinates.h"
 #include "graphics/lines.h"
+#include "screen/coordinates.h"
 #include "screen/image_record.h"
 
 namespace {

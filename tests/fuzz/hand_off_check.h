@@ -14,22 +14,22 @@
 #include <cstring>
 #include <string>
 
+#include "core/display_words.h"
 #include "core/errors.h"
+#include "core/file_numbers.h"
 #include "core/memory.h"
-#include "core/startup.h"
-#include "files/file_numbers.h"
+#include "core/start_words.h"
 #include "files/hand_off.h"
 #include "graphics/circle.h"
-#include "graphics/coordinates.h"
 #include "graphics/flood_fill.h"
-#include "graphics/pixels.h"
 #include "platform/message_box.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
+#include "screen/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/image_record.h"
 #include "screen/palette.h"
+#include "screen/pixels.h"
 #include "screen/screen_mode.h"
 #include "values/rt_string.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "graphics/circle.h"
-#include "graphics/coordinates.h"
 #include "graphics/picture.h"
+#include "screen/coordinates.h"
 #include "support/image_fixture.h"
 
 namespace {

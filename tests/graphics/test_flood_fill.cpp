@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "graphics/circle.h"
-#include "graphics/coordinates.h"
 #include "graphics/flood_fill.h"
 #include "graphics/picture.h"
+#include "screen/coordinates.h"
 #include "support/image_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/stop.h"
@@ -14,7 +15,6 @@
 #include "input/key_buffer.h"
 #include "input/key_pairing.h"
 #include "input/keyboard.h"
-#include "present/display_words.h"
 #include "support/message_boxes.h"
 #include "values/rt_string.h"
 

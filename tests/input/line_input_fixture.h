@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/stop.h"
 #include "input/key_buffer.h"
 #include "input/keyboard.h"
 #include "input/line_input.h"
-#include "present/display_words.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"

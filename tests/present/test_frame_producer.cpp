@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "input/clock.h"
+#include "core/clock.h"
+#include "core/display_words.h"
 #include "platform/shared_bytes.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 #include "present/text_cells.h"

@@ -11,8 +11,8 @@
 #include "present/device_states.h"
 #include "present/mouse_input.h"
 #include "present/mouse_queue.h"
+#include "present/runtime_handle_lists.h"
 #include "present/window_hooks.h"
-#include "values/handle_list.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "present/display_words.h"
+#include "core/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 #include "present/redraw_decision.h"

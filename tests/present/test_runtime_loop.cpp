@@ -18,7 +18,7 @@ TEST(BiosTicks, EighteenPointTwoTicksPerSecondInThreeBytes) {
 
 }  // namespace
 
-#include "present/display_words.h"
+#include "core/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 #include "support/image_fixture.h"

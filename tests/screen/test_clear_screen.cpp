@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "graphics/coordinates.h"
-#include "graphics/pixels.h"
 #include "screen/clear_screen.h"
+#include "screen/coordinates.h"
 #include "screen/palette.h"
+#include "screen/pixels.h"
 #include "screen/text_fixture.h"
 
 namespace {

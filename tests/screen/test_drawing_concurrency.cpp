@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/display_words.h"
 #include "graphics/circle.h"
-#include "graphics/coordinates.h"
 #include "graphics/flood_fill.h"
-#include "graphics/pixels.h"
-#include "input/clock.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
 #include "screen/clear_screen.h"
+#include "screen/coordinates.h"
 #include "screen/palette.h"
+#include "screen/pixels.h"
 #include "screen/text_fixture.h"
 
 namespace {

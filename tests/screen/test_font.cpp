@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/display_words.h"
 #include "core/errors.h"
-#include "present/display_words.h"
 #include "screen/font.h"
 #include "screen/font_data.h"
 #include "screen/image.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "graphics/blend_tables.h"
+#include "screen/blend_tables.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"

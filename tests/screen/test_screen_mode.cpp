@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "core/startup.h"
-#include "graphics/coordinates.h"
-#include "input/clock.h"
+#include "core/start_words.h"
 #include "platform/time.h"
-#include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
+#include "screen/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"

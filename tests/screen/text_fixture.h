@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/display_words.h"
 #include "core/memory.h"
-#include "core/startup.h"
-#include "present/display_words.h"
+#include "core/start_words.h"
 #include "screen/font.h"
 #include "screen/font_data.h"
 #include "screen/image.h"

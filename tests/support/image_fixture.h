@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "graphics/coordinates.h"
+#include "screen/coordinates.h"
 #include "screen/font.h"
 #include "screen/image.h"
 #include "screen/palette.h"

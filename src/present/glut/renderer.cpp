@@ -10,14 +10,14 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "core/startup.h"
+#include "core/start_words.h"
 #include "present/frame_slots.h"
 #include "present/hardware_image.h"
 #include "present/redraw_decision.h"
 #include "present/render_geometry.h"
 #include "present/render_state.h"
+#include "present/runtime_handle_lists.h"
 #include "present/texture_upload.h"
-#include "values/handle_list.h"
 
 namespace {
 

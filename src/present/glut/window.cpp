@@ -6,7 +6,7 @@
 #include <X11/Xlib.h>
 
 #include "core/errors.h"
-#include "core/startup.h"
+#include "core/start_words.h"
 #include "core/stop.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
