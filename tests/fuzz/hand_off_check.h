@@ -187,8 +187,10 @@ inline std::string check_in_folder(const char* folder, const uint8_t* data, size
     // The file may name any folder: back to the private one before looking at what is left.
     const bool back = ::chdir(folder) == 0;
     const int32_t error = pending_error.load();
+    const bool left_open = next_free_file_number() != 1;
     close_all_files();
     if (!back) return "cannot return to the private folder";
+    if (left_open) return "file still open after the restore";
     const bool left_behind = file_exists(FILE_NAME);
     if (!expected_error(error)) return "unexpected error " + std::to_string(error);
     if (error == 0 && left_behind) return "file not deleted after a clean restore";
