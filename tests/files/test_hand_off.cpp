@@ -16,6 +16,8 @@
 #include "files/hand_off_writer.h"
 #include "graphics/coordinates.h"
 #include "graphics/lines.h"
+#include "present/frame_producer.h"
+#include "present/frame_slots.h"
 #include "screen/image_record.h"
 #include "screen/text_output.h"
 
@@ -632,6 +634,81 @@ TEST_F(HandOff, SizesAndPageNumbersBeyondTheLimitsAreRefused) {
         EXPECT_EQ(next_free_file_number(), 1) << c.what;
         EXPECT_EQ(descriptors_open_on(FILE_NAME), 0) << c.what;
     }
+}
+
+// The largest screen each limit lets a file ask for, under every built-in font the file may
+// name: the frame production allocates for it stays within 4096 x 4096 pixels. For each limit
+// one such frame is also produced, and its slot has that size.
+TEST_F(HandOff, TheLargestAcceptedScreensKeepTheirFramesWithinTheBound) {
+    constexpr int32_t FRAME_BOUND = 4096;
+    struct Screen {
+        std::string what;
+        std::vector<int32_t> head;  // the side follows twice
+    };
+    std::vector<Screen> screens = {{"text screen", {TAG_STANDARD_MODE, 0, TAG_TEXT_SIZE}}};
+    for (const ImageKind& kind : IMAGE_KINDS) {
+        screens.push_back({"custom image of mode " + std::to_string(kind.compatible_mode),
+                           {TAG_CUSTOM_IMAGE, kind.compatible_mode}});
+    }
+    auto file_of = [](const Screen& screen, int32_t side, int32_t font) {
+        HandOffBytes file;
+        put_header(file, "");
+        for (int32_t word : screen.head) put_word(file, word);
+        for (int32_t word : {side, side, TAG_FONT, font, TAG_END, HAND_OFF_TRAILER}) {
+            put_word(file, word);
+        }
+        return file;
+    };
+    for (const Screen& screen : screens) {
+        // The largest side the reader takes for this screen.
+        int32_t side = 0;
+        for (int32_t candidate : {MAX_HAND_OFF_IMAGE_SIDE, MAX_HAND_OFF_TEXT_SIDE}) {
+            restart();
+            restore(file_of(screen, candidate, 16));
+            std::filesystem::remove(FILE_NAME);
+            if (pending_error.load() != ERROR_PATH_FILE_ACCESS) {
+                side = candidate;
+                break;
+            }
+        }
+        ASSERT_NE(side, 0) << screen.what;
+
+        for (int32_t font : {8, 9, 14, 15, 16, 17}) {
+            const std::string what =
+                screen.what + ", side " + std::to_string(side) + ", font " + std::to_string(font);
+            restart();
+            restore(file_of(screen, side, font));
+            // The size is taken; a font a text screen cannot show is refused on its own.
+            const int32_t error = pending_error.load();
+            EXPECT_TRUE(error == 0 || (error == 5 && display_image()->is_text)) << what;
+            ASSERT_EQ(display_image()->width, side) << what;
+            ASSERT_EQ(display_image()->height, side) << what;
+
+            const FrameSize size = frame_size_of(display_image());
+            EXPECT_GT(size.width, 0) << what;
+            EXPECT_LE(size.width, FRAME_BOUND) << what;
+            EXPECT_GT(size.height, 0) << what;
+            EXPECT_LE(size.height, FRAME_BOUND) << what;
+
+            // Producing is slow at this size: one frame per limit, with the widest font.
+            const bool produce =
+                font == 17 &&
+                (display_image()->is_text || display_image()->compatible_mode == TRUE_COLOUR_MODE);
+            if (!produce || size.width > FRAME_BOUND || size.height > FRAME_BOUND) continue;
+            pending_error = 0;
+            reset_frame_production();
+            produce_frame();
+            int produced = 0;
+            for (const FrameSlot& slot : frame_slots) {
+                if (state_of(slot.status.load()) != FRAME_READY) continue;
+                ++produced;
+                EXPECT_EQ(slot.width, size.width) << what;
+                EXPECT_EQ(slot.height, size.height) << what;
+            }
+            EXPECT_EQ(produced, 1) << what;
+        }
+    }
+    reset_frame_production();  // gives the large frame back
 }
 
 // After a refusal every read yields nothing; a stream whose last word read was a page tag
