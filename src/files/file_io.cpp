@@ -182,6 +182,12 @@ void close_file(int32_t number) {
     *file = {-1, FILE_MODE_FREE, 0};
 }
 
+void release_file(int32_t number) {
+    if (!file_number_in_use(number)) return;
+    ::close(open_files[number].fd);
+    open_files[number] = {-1, FILE_MODE_FREE, 0};
+}
+
 void delete_file(const char* name) {
     if (error_pending()) return;
     if (::unlink(name) != 0) raise_error(delete_error_code(errno));

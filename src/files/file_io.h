@@ -40,6 +40,10 @@ bool file_at_end(int32_t number);
 // Releases the file and its number.
 void close_file(int32_t number);
 
+// Releases the file and its number even while an error is pending, and raises nothing: a file
+// job that stopped on an error does not keep its file open. Does nothing for a free number.
+void release_file(int32_t number);
+
 // Deletes the one file (not a directory) of exactly this name. Names are never patterns.
 void delete_file(const char* name);
 

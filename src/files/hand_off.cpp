@@ -92,6 +92,8 @@ void restore_hand_off() {
     const bool cut = read_directory(file, read_hand_off_word(file));
     restore_hand_off_screen(file);
     read_hand_off_word(file);  // the trailer
+    // A restore that stopped on an error leaves the file in place, but closed at once.
+    if (pending_error.load() != 0) release_file(file);
     close_file(file);
     delete_file(name);
 

@@ -43,10 +43,11 @@ constexpr int32_t LAST_STORED_FONT = 31;
 constexpr int32_t HAND_OFF_DIRECTORY_CAPACITY = 4096;
 extern char hand_off_directory[HAND_OFF_DIRECTORY_CAPACITY];
 
-// Limits on what a file may ask for. A text screen of at most 255 x 255 cells keeps its frame
-// within 4080 x 4080 pixels, as does a custom screen image of at most 4096 x 4096 pixels; page
-// numbers above the limit would only grow the page table. A file that asks for more is
-// refused with error 75 and the restore goes no further.
+// Limits on what a file may ask for. A text screen of at most 255 x 255 cells, standard or a
+// custom text image, keeps its frame within 4080 x 4080 pixels (the largest built-in cell is
+// 16 x 16); a custom graphics screen image of at most 4096 x 4096 pixels has a frame of its own
+// size. Page numbers above the limit would only grow the page table. A file that asks for more
+// is refused with error 75 and the restore goes no further.
 constexpr int32_t MAX_HAND_OFF_TEXT_SIDE = 255;
 constexpr int32_t MAX_HAND_OFF_IMAGE_SIDE = 4096;
 constexpr int32_t MAX_HAND_OFF_PAGE = 1023;
@@ -69,7 +70,9 @@ void restore_hand_off_screen(int32_t file_number);
 
 // Whether a stored page record (its font already settled) may replace the record of the page
 // it lands on: the same kind and size, a built-in font, the cursor inside the text grid, the
-// scrolling range inside the rows, the view inside the image and a known coordinate mode.
+// scrolling range inside the rows, the view inside the image and a known coordinate mode. An
+// image smaller than one cell may carry only the state the runtime gives it when it is made:
+// column 1, row 1 and the rows 1 to 1.
 bool stored_record_fits(const Image& stored, const Image& page);
 
 // Replaces a page's record by a stored one, keeping the page's storage, palette, slot

@@ -1,4 +1,6 @@
 // Stored page records: which may replace a page's record, and the replacement.
+#include <algorithm>
+
 #include "core/errors.h"
 #include "files/file_io.h"
 #include "files/hand_off.h"
@@ -31,10 +33,14 @@ bool usable_font(const Image& stored) {
 
 bool stored_record_fits(const Image& stored, const Image& page) {
     if (!same_kind_and_size(stored, page) || !usable_font(stored)) return false;
-    const int32_t columns =
-        stored.is_text ? stored.width : stored.width / font_cell_width(stored.font);
-    const int32_t rows =
-        stored.is_text ? stored.height : stored.height / font_cell_height(stored.font);
+    // An image narrower or lower than one cell has no column or no row; the runtime still
+    // gives it column 1, row 1 and the rows 1 to 1, and printing there stays inside the
+    // image (glyphs are cut to it, the empty range never scrolls). So the grid counts at
+    // least one column and one row, which admits exactly that state and nothing beyond.
+    const int32_t columns = std::max<int32_t>(
+        stored.is_text ? stored.width : stored.width / font_cell_width(stored.font), 1);
+    const int32_t rows = std::max<int32_t>(
+        stored.is_text ? stored.height : stored.height / font_cell_height(stored.font), 1);
     const bool cursor_in_grid = stored.cursor_column >= 1 && stored.cursor_column <= columns &&
                                 stored.cursor_row >= 1 && stored.cursor_row <= rows;
     const bool range_in_rows = stored.view_print_top >= 1 &&

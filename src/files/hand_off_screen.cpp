@@ -46,7 +46,12 @@ void restore_custom_image(int32_t file) {
     const int32_t mode = read_hand_off_word(file);
     const int32_t width = read_hand_off_word(file);
     const int32_t height = read_hand_off_word(file);
-    if (width > MAX_HAND_OFF_IMAGE_SIDE || height > MAX_HAND_OFF_IMAGE_SIDE) {
+    // A text image counts cells, each up to 16 x 16 pixels in its frame: it has the text
+    // screen's limit.
+    const ImageKind* kind = find_image_kind(mode);
+    const int32_t limit =
+        kind != nullptr && kind->is_text ? MAX_HAND_OFF_TEXT_SIDE : MAX_HAND_OFF_IMAGE_SIDE;
+    if (width > limit || height > limit) {
         refuse_file();
         return;
     }

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int32_t ERROR_ILLEGAL_FUNCTION_CALL = 5;
+constexpr int32_t ERROR_OUT_OF_MEMORY = 7;
 constexpr int32_t CRITICAL_OUT_OF_MEMORY = 257;
 
 // One wave of the fill: the pixels reached in the previous wave, each with the directions
@@ -62,6 +63,17 @@ bool resize_frontier(FillFrontier& f, uint32_t capacity) {
     return true;
 }
 
+// Entries a frontier may take before it has to grow.
+uint32_t usable_capacity(const FillFrontier& f) {
+    return std::min(f.capacity, fill_frontier_limit);
+}
+
+// Doubles a frontier; false when it may not or the memory is not there.
+bool grow_frontier(FillFrontier& f) {
+    if (f.capacity > fill_frontier_limit / 2) return false;
+    return resize_frontier(f, f.capacity * 2);
+}
+
 void create_buffers(FillBuffers& b) {
     bool made = resize_frontier(b.current, FILL_FRONTIER_CAPACITY) &&
                 resize_frontier(b.next, FILL_FRONTIER_CAPACITY);
@@ -90,7 +102,7 @@ bool ensure_examined_map(FillBuffers& b, size_t pixels) {
 // The breadth-first wave from the start pixel (inside the view, not of the border colour).
 // `paint` gives a pixel its new value from its old one; the border test always looks at the
 // value before painting. Pixels are stored atomically, since frame production may be reading
-// them. Returns false only when a frontier could not grow.
+// them. Returns false when a frontier could not grow: the wave stops where it got to.
 template <typename Pixel, typename Paint>
 bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view, int32_t start_x,
                  int32_t start_y, Pixel border, Paint paint) {
@@ -113,7 +125,7 @@ bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view
         uint16_t* next_y = next->y;
         uint8_t* next_directions = next->directions;
         uint32_t next_count = 0;
-        uint32_t next_capacity = next->capacity;
+        uint32_t next_capacity = usable_capacity(*next);
         bool grown = true;
 
         auto visit = [&](size_t index, uint32_t column, uint32_t row, uint8_t directions) {
@@ -136,14 +148,14 @@ bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view
             // One entry adds at most four neighbours (the start pixel) and usually three.
             if (next_capacity - next_count < 4) {
                 next->count = next_count;
-                if (next_capacity > UINT32_MAX / 2 || !resize_frontier(*next, next_capacity * 2)) {
+                if (!grow_frontier(*next)) {
                     grown = false;
                     break;
                 }
                 next_x = next->x;
                 next_y = next->y;
                 next_directions = next->directions;
-                next_capacity = next->capacity;
+                next_capacity = usable_capacity(*next);
             }
             const uint32_t column = xs[i];
             const uint32_t row = ys[i];
@@ -166,6 +178,8 @@ bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view
 }
 
 }  // namespace
+
+uint32_t fill_frontier_limit = FILL_FRONTIER_UNLIMITED;
 
 void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra, uint32_t flags) {
     if (pending_error.load(std::memory_order_relaxed) != 0) return;
@@ -210,22 +224,26 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra
     if (!ensure_examined_map(buffers, pixel_count)) return;
 
     const size_t start_index = size_t(start.row) * image->width + size_t(start.column);
+    bool complete = true;
     if (!true_colour) {
         const uint8_t border_byte = uint8_t(border);
         const uint8_t fill_byte = uint8_t(fill);
         if (image->pixels[start_index] == border_byte) return;
-        spread_fill(buffers, image->pixels, image->width, view, start.column, start.row,
-                    border_byte, [fill_byte](uint8_t) { return fill_byte; });
+        complete = spread_fill(buffers, image->pixels, image->width, view, start.column, start.row,
+                               border_byte, [fill_byte](uint8_t) { return fill_byte; });
     } else {
         auto* pixels = reinterpret_cast<uint32_t*>(image->pixels);
         if (pixels[start_index] == border) return;
         if (image->blend_off) {
-            spread_fill(buffers, pixels, image->width, view, start.column, start.row, border,
-                        [fill](uint32_t) { return fill; });
+            complete = spread_fill(buffers, pixels, image->width, view, start.column, start.row,
+                                   border, [fill](uint32_t) { return fill; });
         } else {
-            spread_fill(buffers, pixels, image->width, view, start.column, start.row, border,
-                        [fill](uint32_t old) { return blend_colour(fill, old); });
+            complete =
+                spread_fill(buffers, pixels, image->width, view, start.column, start.row, border,
+                            [fill](uint32_t old) { return blend_colour(fill, old); });
         }
     }
     std::memset(buffers.examined, 0, pixel_count);
+    // The pixels painted so far stay; the map is clear again for the next fill.
+    if (!complete) raise_error(ERROR_OUT_OF_MEMORY);
 }

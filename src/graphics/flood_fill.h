@@ -23,6 +23,12 @@ constexpr uint32_t FILL_FRONTIER_CAPACITY = 65536;
 // Pixels the examined map covers from its creation; a larger image grows it.
 constexpr uint32_t FILL_MAP_PIXELS = 640 * 480;
 
+// For tests only: the most entries a frontier may hold. A wave that needs more takes the path
+// of a frontier whose growth failed for want of memory. Stays FILL_FRONTIER_UNLIMITED in the
+// program.
+constexpr uint32_t FILL_FRONTIER_UNLIMITED = UINT32_MAX;
+extern uint32_t fill_frontier_limit;
+
 // Paints the region around (x, y) (current coordinates; relative to the last point with
 // GRAPHICS_STEP) in the fill colour, up to the border colour. Both default to the
 // foreground colour, the border to the fill. Moves the last point to (x, y).

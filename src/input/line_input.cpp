@@ -266,9 +266,13 @@ void input_line(int32_t count, bool new_line) {
     set_cursor_visible(write_image(), saved_cursor_visible);
     free_image(e.snapshot_a, true);
     free_image(e.snapshot_b, true);
+    // The value found comes back as it was; from 0 that takes one more frame, which shows
+    // the finished line before frames stop.
     if (saved_auto_display == 0) {
         auto_display.store(-1);
         while (auto_display.load() != 0 && !shutting_down.load()) sleep_ms(1);
+    } else {
+        auto_display.store(saved_auto_display);
     }
     set_read_image(saved_read);
 }

@@ -345,6 +345,10 @@ Build build_text_frame(int slot, Image* image, int32_t cw, int32_t ch, int32_t f
 
 // ---------------------------------------------------------------------------------------------
 
+bool is_text_frame(const Image* image) {
+    return image->compatible_mode == 0 && image->is_text;
+}
+
 bool is_usable_display_image(const Image* image) {
     return image != nullptr && image->in_use && image->pixels != nullptr && image->width > 0 &&
            image->height > 0;
@@ -355,19 +359,16 @@ bool build_frame(int slot) {
     Image* image = display_image();
     if (!is_usable_display_image(image)) return false;
 
-    if (image->compatible_mode == 0 && image->is_text) {
+    const FrameSize size = frame_size_of(image);
+    frame_width.store(size.width);
+    frame_height.store(size.height);
+    if (is_text_frame(image)) {
         const int32_t cw = font_cell_width(image->font);
         const int32_t ch = font_cell_height(image->font);
-        const int32_t fw = image->width * cw;
-        const int32_t fh = image->height * ch;
-        frame_width.store(fw);
-        frame_height.store(fh);
         // A font without a cell size cannot be drawn.
         if (cw <= 0 || ch <= 0 || image->palette == nullptr) return false;
-        return build_text_frame(slot, image, cw, ch, fw) == Build::COMPLETED;
+        return build_text_frame(slot, image, cw, ch, size.width) == Build::COMPLETED;
     }
-    frame_width.store(image->width);
-    frame_height.store(image->height);
     if (image->bits_per_pixel == 32) {
         return build_true_colour_frame(slot, image) == Build::COMPLETED;
     }
@@ -379,6 +380,12 @@ bool build_frame(int slot) {
 }
 
 }  // namespace
+
+FrameSize frame_size_of(const Image* image) {
+    if (!is_text_frame(image)) return {int32_t(image->width), int32_t(image->height)};
+    return {int32_t(image->width) * font_cell_width(image->font),
+            int32_t(image->height) * font_cell_height(image->font)};
+}
 
 void fill_mode10_colours() {
     const uint32_t phase0[MODE10_PSEUDO_COLOURS] = {BLACK, BLACK, BLACK, GREY, GREY,

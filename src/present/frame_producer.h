@@ -4,6 +4,16 @@
 
 #include <cstdint>
 
+struct Image;
+
+// The size of the frame an image makes: a text image's cells times its font's cell, any other
+// image its own pixels. Frame production allocates its frames in this size.
+struct FrameSize {
+    int32_t width;
+    int32_t height;
+};
+FrameSize frame_size_of(const Image* image);
+
 // Colours of mode 10's pseudo-colours 0-8 in each blink phase (alpha 0).
 constexpr int MODE10_PSEUDO_COLOURS = 9;
 extern uint32_t mode10_colours[2][MODE10_PSEUDO_COLOURS];

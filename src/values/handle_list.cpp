@@ -9,7 +9,7 @@
 namespace {
 
 uint32_t* trailer_of(const HandleList* list, void* item) {
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(item) + list->item_size);
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(item) + list->trailer_offset);
 }
 
 uint32_t load_trailer(const HandleList* list, void* item) {
@@ -29,7 +29,8 @@ HandleList* make_list(uint32_t item_size) {
     auto* list = new HandleList();
     list->item_size = item_size;
     list->slot_size = item_size + 4;
-    list->stride = (item_size + 4 + 7) & ~7u;
+    list->trailer_offset = (item_size + 3) & ~3u;
+    list->stride = (list->trailer_offset + 4 + 7) & ~7u;
     list->blocks[1] = std::calloc(1, 4);
     list->block_count = 1;
     list->index.store(static_cast<void**>(std::calloc(1, sizeof(void*))));

@@ -12,7 +12,10 @@ constexpr int HANDLE_LIST_MAX_BLOCKS = 63;
 struct HandleList {
     uint32_t item_size;
     uint32_t slot_size;  // item size + 4: the item followed by its 32-bit trailer
-    uint32_t stride;     // slot_size rounded up to 8 so that every item is aligned
+    // The trailer starts at the item size rounded up to 4, so that it is aligned for its
+    // atomic loads and stores whatever the item size.
+    uint32_t trailer_offset;
+    uint32_t stride;  // trailer end rounded up to 8 so that every item is aligned
     uint8_t* current_block;
     uint32_t used_in_block;
     uint32_t block_capacity;

@@ -15,8 +15,11 @@
 #include "files/hand_off_fixture.h"
 #include "files/hand_off_writer.h"
 #include "graphics/lines.h"
+#include "present/frame_producer.h"
+#include "present/frame_slots.h"
 #include "screen/coordinates.h"
 #include "screen/image_record.h"
+#include "screen/text_output.h"
 
 namespace {
 
@@ -85,6 +88,17 @@ protected:
         put_word(file, TAG_END);
         put_word(file, HAND_OFF_TRAILER);
         restore(file);
+    }
+
+    // Descriptors of this process open on a file of that name (in any folder).
+    static int descriptors_open_on(const std::string& name) {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            const std::filesystem::path target = std::filesystem::read_symlink(entry, ignored);
+            if (target.filename() == name) ++count;
+        }
+        return count;
     }
 
     std::string target_folder() {
@@ -224,7 +238,13 @@ TEST_F(HandOff, CustomScreenImagesComeBack) {
         int32_t mode;
         int32_t width;
         int32_t height;
-    } cases[] = {{13, 64, 48}, {TRUE_COLOUR_MODE, 33, 17}, {256, 100, 40}};
+    } cases[] = {{13, 64, 48},
+                 {TRUE_COLOUR_MODE, 33, 17},
+                 {256, 100, 40},
+                 // Smaller than one cell of the 8 x 16 font: no text row, or no cell at all.
+                 {TRUE_COLOUR_MODE, 100, 10},
+                 {TRUE_COLOUR_MODE, 7, 3},
+                 {13, 5, 20}};
     for (const Case& c : cases) {
         restart();
         const int32_t handle = new_image(c.width, c.height, c.mode, true);
@@ -301,10 +321,45 @@ TEST_F(HandOff, AShortFileReadsAsZerosWithoutError) {
     EXPECT_FALSE(exists((folder_ / FILE_NAME).string()));
 }
 
+// Whether the restore ends cleanly or stops on the way, the file is closed when it returns;
+// only a clean restore deletes it.
 TEST_F(HandOff, TheFileIsClosedAndItsNumberFreed) {
-    restore(empty_screen_file());
-    EXPECT_EQ(pending_error.load(), 0);
-    EXPECT_EQ(next_free_file_number(), 1);
+    HandOffBytes refused_text_size;
+    put_header(refused_text_size, "");
+    for (int32_t word : {TAG_STANDARD_MODE, 0, TAG_TEXT_SIZE, 300, 25, TAG_END}) {
+        put_word(refused_text_size, word);
+    }
+    HandOffBytes unknown_mode;
+    put_header(unknown_mode, "");
+    for (int32_t word : {TAG_STANDARD_MODE, 5, TAG_END}) put_word(unknown_mode, word);
+    HandOffBytes refused_record;
+    {
+        Image stored = *page(0);
+        stored.cursor_row = 26;
+        put_header(refused_record, "");
+        put_page(refused_record, 0, *page(0), record_of(stored));
+        put_word(refused_record, TAG_END);
+    }
+    struct Case {
+        const char* what;
+        HandOffBytes file;
+        int32_t code;
+    } cases[] = {
+        {"clean", empty_screen_file(), 0},
+        {"refused text size", refused_text_size, ERROR_PATH_FILE_ACCESS},
+        {"unknown mode", unknown_mode, 5},
+        {"refused page record", refused_record, ERROR_PATH_FILE_ACCESS},
+    };
+    for (const Case& c : cases) {
+        restart();
+        restore(c.file);
+        EXPECT_EQ(pending_error.load(), c.code) << c.what;
+        EXPECT_EQ(next_free_file_number(), 1) << c.what;
+        EXPECT_FALSE(file_number_in_use(1)) << c.what;
+        EXPECT_EQ(descriptors_open_on(FILE_NAME), 0) << c.what;
+        EXPECT_EQ(exists(FILE_NAME), c.code != 0) << c.what;
+        std::filesystem::remove(FILE_NAME);
+    }
 }
 
 // --- The directory store ---------------------------------------------------------------------
@@ -461,6 +516,73 @@ TEST_F(HandOff, TheTextGridOfAGraphicsPageFollowsTheStoredFont) {
     }
 }
 
+// An image smaller than one cell has an empty text grid. It carries the cursor and scrolling
+// range the runtime gives every fresh image (column 1, row 1, rows 1 to 1); nothing beyond
+// them, where printing would leave the image, is taken.
+TEST_F(HandOff, AnImageSmallerThanACellTakesOnlyTheStateOfAFreshImage) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int16_t column;
+        int16_t row;
+        int16_t top;
+        int16_t bottom;
+        bool accepted;
+    } cases[] = {
+        {100, 10, 1, 1, 1, 1, true},   {100, 10, 12, 1, 1, 1, true},  // 12 columns, no row
+        {100, 10, 13, 1, 1, 1, false}, {100, 10, 1, 2, 1, 1, false}, {100, 10, 1, 1, 1, 2, false},
+        {100, 10, 1, 1, 2, 2, false},  {100, 10, 1, 0, 1, 1, false}, {100, 10, 1, 1, 0, 1, false},
+        {7, 3, 1, 1, 1, 1, true},      {7, 3, 2, 1, 1, 1, false},  // no column either
+        {7, 3, 0, 1, 1, 1, false},     {7, 3, 1, 2, 1, 1, false},    {7, 3, 1, 1, 1, 2, false},
+        {7, 20, 1, 1, 1, 1, true},  // one row, no column
+        {7, 20, 2, 1, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 " cursor " + std::to_string(c.column) + "," +
+                                 std::to_string(c.row) + " rows " + std::to_string(c.top) + "-" +
+                                 std::to_string(c.bottom);
+        restart();
+        const int32_t handle = new_image(c.width, c.height, TRUE_COLOUR_MODE, true);
+        set_screen_mode(handle, 0, 0, 0, 0, MODE);
+        ASSERT_EQ(pending_error.load(), 0) << what;
+        // The runtime's own description of the fresh image.
+        EXPECT_EQ(page(0)->cursor_column, 1) << what;
+        EXPECT_EQ(page(0)->cursor_row, 1) << what;
+        EXPECT_EQ(page(0)->view_print_top, 1) << what;
+        EXPECT_EQ(page(0)->view_print_bottom, 1) << what;
+        Image stored = *page(0);
+        stored.cursor_column = c.column;
+        stored.cursor_row = c.row;
+        stored.view_print_top = c.top;
+        stored.view_print_bottom = c.bottom;
+        HandOffBytes file;
+        put_header(file, "");
+        put_word(file, TAG_CUSTOM_IMAGE);
+        put_word(file, TRUE_COLOUR_MODE);
+        put_word(file, c.width);
+        put_word(file, c.height);
+        put_page(file, 0, *page(0), record_of(stored));
+        put_word(file, TAG_END);
+        put_word(file, HAND_OFF_TRAILER);
+
+        restart();
+        restore(file);
+        EXPECT_EQ(pending_error.load(), c.accepted ? 0 : ERROR_PATH_FILE_ACCESS) << what;
+        EXPECT_EQ(exists(FILE_NAME), !c.accepted) << what;
+        if (c.accepted) {
+            EXPECT_EQ(first_difference(record_of(*page(0)), record_of(stored)), -1) << what;
+            // Printing from there wraps, tabs and scrolls inside the image (the sanitizer
+            // build watches the storage).
+            for (int line = 0; line < 3; ++line) {
+                print_string(heap_variable("Hand\toff wraps"), line != 1);
+            }
+            EXPECT_EQ(pending_error.load(), 0) << what;
+        }
+        std::filesystem::remove(FILE_NAME);
+    }
+}
+
 // --- Hostile sizes and numbers -----------------------------------------------------------------
 
 TEST_F(HandOff, SizesAndPageNumbersBeyondTheLimitsAreRefused) {
@@ -473,6 +595,11 @@ TEST_F(HandOff, SizesAndPageNumbersBeyondTheLimitsAreRefused) {
         {"text rows", {TAG_STANDARD_MODE, 0, TAG_TEXT_SIZE, 80, 40000}, 75},
         {"image width", {TAG_CUSTOM_IMAGE, 13, MAX_HAND_OFF_IMAGE_SIDE + 1, 10}, 75},
         {"image height", {TAG_CUSTOM_IMAGE, 32, 10, 65535}, 75},
+        {"text image columns", {TAG_CUSTOM_IMAGE, 0, MAX_HAND_OFF_TEXT_SIDE + 1, 25}, 75},
+        {"text image rows", {TAG_CUSTOM_IMAGE, 0, 80, MAX_HAND_OFF_TEXT_SIDE + 1}, 75},
+        {"largest text image of the image limit",
+         {TAG_CUSTOM_IMAGE, 0, MAX_HAND_OFF_IMAGE_SIDE, MAX_HAND_OFF_IMAGE_SIDE, TAG_FONT, 17},
+         75},
         {"page number", {TAG_PAGE, MAX_HAND_OFF_PAGE + 1}, 75},
         {"largest page number", {TAG_PAGE, std::numeric_limits<int32_t>::max()}, 75},
         {"active page", {TAG_PAGES, MAX_HAND_OFF_PAGE + 1, 0}, 75},
@@ -504,7 +631,84 @@ TEST_F(HandOff, SizesAndPageNumbersBeyondTheLimitsAreRefused) {
         }
         EXPECT_LE(page_count, MAX_HAND_OFF_PAGE + 1) << c.what;
         EXPECT_EQ(command(), "x") << c.what;
+        EXPECT_EQ(next_free_file_number(), 1) << c.what;
+        EXPECT_EQ(descriptors_open_on(FILE_NAME), 0) << c.what;
     }
+}
+
+// The largest screen each limit lets a file ask for, under every built-in font the file may
+// name: the frame production allocates for it stays within 4096 x 4096 pixels. For each limit
+// one such frame is also produced, and its slot has that size.
+TEST_F(HandOff, TheLargestAcceptedScreensKeepTheirFramesWithinTheBound) {
+    constexpr int32_t FRAME_BOUND = 4096;
+    struct Screen {
+        std::string what;
+        std::vector<int32_t> head;  // the side follows twice
+    };
+    std::vector<Screen> screens = {{"text screen", {TAG_STANDARD_MODE, 0, TAG_TEXT_SIZE}}};
+    for (const ImageKind& kind : IMAGE_KINDS) {
+        screens.push_back({"custom image of mode " + std::to_string(kind.compatible_mode),
+                           {TAG_CUSTOM_IMAGE, kind.compatible_mode}});
+    }
+    auto file_of = [](const Screen& screen, int32_t side, int32_t font) {
+        HandOffBytes file;
+        put_header(file, "");
+        for (int32_t word : screen.head) put_word(file, word);
+        for (int32_t word : {side, side, TAG_FONT, font, TAG_END, HAND_OFF_TRAILER}) {
+            put_word(file, word);
+        }
+        return file;
+    };
+    for (const Screen& screen : screens) {
+        // The largest side the reader takes for this screen.
+        int32_t side = 0;
+        for (int32_t candidate : {MAX_HAND_OFF_IMAGE_SIDE, MAX_HAND_OFF_TEXT_SIDE}) {
+            restart();
+            restore(file_of(screen, candidate, 16));
+            std::filesystem::remove(FILE_NAME);
+            if (pending_error.load() != ERROR_PATH_FILE_ACCESS) {
+                side = candidate;
+                break;
+            }
+        }
+        ASSERT_NE(side, 0) << screen.what;
+
+        for (int32_t font : {8, 9, 14, 15, 16, 17}) {
+            const std::string what =
+                screen.what + ", side " + std::to_string(side) + ", font " + std::to_string(font);
+            restart();
+            restore(file_of(screen, side, font));
+            // The size is taken; a font a text screen cannot show is refused on its own.
+            const int32_t error = pending_error.load();
+            EXPECT_TRUE(error == 0 || (error == 5 && display_image()->is_text)) << what;
+            ASSERT_EQ(display_image()->width, side) << what;
+            ASSERT_EQ(display_image()->height, side) << what;
+
+            const FrameSize size = frame_size_of(display_image());
+            EXPECT_GT(size.width, 0) << what;
+            EXPECT_LE(size.width, FRAME_BOUND) << what;
+            EXPECT_GT(size.height, 0) << what;
+            EXPECT_LE(size.height, FRAME_BOUND) << what;
+
+            // Producing is slow at this size: one frame per limit, with the widest font.
+            const bool produce =
+                font == 17 &&
+                (display_image()->is_text || display_image()->compatible_mode == TRUE_COLOUR_MODE);
+            if (!produce || size.width > FRAME_BOUND || size.height > FRAME_BOUND) continue;
+            pending_error = 0;
+            reset_frame_production();
+            produce_frame();
+            int produced = 0;
+            for (const FrameSlot& slot : frame_slots) {
+                if (state_of(slot.status.load()) != FRAME_READY) continue;
+                ++produced;
+                EXPECT_EQ(slot.width, size.width) << what;
+                EXPECT_EQ(slot.height, size.height) << what;
+            }
+            EXPECT_EQ(produced, 1) << what;
+        }
+    }
+    reset_frame_production();  // gives the large frame back
 }
 
 // After a refusal every read yields nothing; a stream whose last word read was a page tag

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -117,18 +118,17 @@ inline std::string check_page(int32_t page_number, const Image& page) {
     if (page.font < 0 || page.font > LAST_STORED_FONT || cw <= 0 || ch <= 0) {
         return where + "font " + std::to_string(page.font) + " is not built in";
     }
-    const int32_t columns = page.is_text ? page.width : page.width / cw;
-    const int32_t rows = page.is_text ? page.height : page.height / ch;
-    // An image smaller than one cell has no text grid at all; there is nothing to check.
-    if (columns > 0 && rows > 0) {
-        if (page.cursor_column < 1 || page.cursor_column > columns || page.cursor_row < 1 ||
-            page.cursor_row > rows) {
-            return where + "cursor outside the text grid";
-        }
-        if (page.view_print_top < 1 || page.view_print_top > page.view_print_bottom ||
-            page.view_print_bottom > rows) {
-            return where + "scrolling range outside the rows";
-        }
+    // An image narrower or lower than one cell has no column or no row; it keeps the column
+    // 1, row 1 and rows 1 to 1 of a fresh image.
+    const int32_t columns = std::max(page.is_text ? page.width : page.width / cw, 1);
+    const int32_t rows = std::max(page.is_text ? page.height : page.height / ch, 1);
+    if (page.cursor_column < 1 || page.cursor_column > columns || page.cursor_row < 1 ||
+        page.cursor_row > rows) {
+        return where + "cursor outside the text grid";
+    }
+    if (page.view_print_top < 1 || page.view_print_top > page.view_print_bottom ||
+        page.view_print_bottom > rows) {
+        return where + "scrolling range outside the rows";
     }
     if (page.view_x1 < 0 || page.view_x1 > page.view_x2 || page.view_x2 >= page.width ||
         page.view_y1 < 0 || page.view_y1 > page.view_y2 || page.view_y2 >= page.height) {
@@ -144,11 +144,8 @@ inline void exercise_page(int32_t slot) {
     set_write_slot(slot);
     set_read_slot(slot);
     Image* page = image_at(slot);
-    const int32_t cw = font_cell_width(page->font);
-    const int32_t ch = font_cell_height(page->font);
-    const bool has_grid =
-        page->is_text ? true : (cw > 0 && ch > 0 && page->width >= cw && page->height >= ch);
-    if (has_grid) draw_character('A');
+    // On an image smaller than one cell the glyph is cut to the image.
+    draw_character('A');
     if (page->is_text || size_t(page->width) * page->height > DRAWING_PIXEL_LIMIT) return;
     const float x = page->last_x;
     const float y = page->last_y;
@@ -187,8 +184,10 @@ inline std::string check_in_folder(const char* folder, const uint8_t* data, size
     // The file may name any folder: back to the private one before looking at what is left.
     const bool back = ::chdir(folder) == 0;
     const int32_t error = pending_error.load();
+    const bool left_open = next_free_file_number() != 1;
     close_all_files();
     if (!back) return "cannot return to the private folder";
+    if (left_open) return "file still open after the restore";
     const bool left_behind = file_exists(FILE_NAME);
     if (!expected_error(error)) return "unexpected error " + std::to_string(error);
     if (error == 0 && left_behind) return "file not deleted after a clean restore";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -206,6 +208,52 @@ TEST_F(FloodFill, ImagesLargerThanTheMap) {
     flood_fill(799, 499, 6, 15, 0, GIVEN);
     EXPECT_EQ(image->pixels[0], 6);
     EXPECT_EQ(image->pixels[800 * 500 - 1], 6);
+}
+
+// A wave that outgrows its frontier stops the fill where it got to, as a failed allocation
+// would: error 7, the pixels painted so far stay, and the next fill starts from a clear map.
+TEST_F(FloodFill, AFrontierThatCannotGrowRaisesOutOfMemory) {
+    struct LimitGuard {
+        ~LimitGuard() { fill_frontier_limit = FILL_FRONTIER_UNLIMITED; }
+    } guard;
+    constexpr int START_X = 320, START_Y = 240;
+    fill_frontier_limit = 64;
+    flood_fill(START_X, START_Y, 3, 15, 0, GIVEN);
+    fill_frontier_limit = FILL_FRONTIER_UNLIMITED;
+    EXPECT_EQ(pending_error.load(), 7);
+
+    // Breadth-first waves from the start: what was painted is every pixel up to some
+    // distance, and nothing beyond it.
+    int reached = 0;
+    for (int row = 0; row < 480; ++row) {
+        for (int column = 0; column < 640; ++column) {
+            if (byte_at(screen, column, row) != 0)
+                reached = std::max(reached, std::abs(column - START_X) + std::abs(row - START_Y));
+        }
+    }
+    EXPECT_GT(reached, 0);
+    EXPECT_LT(reached, 100);
+    for (int row = 0; row < 480; ++row) {
+        for (int column = 0; column < 640; ++column) {
+            const int distance = std::abs(column - START_X) + std::abs(row - START_Y);
+            const uint8_t value = byte_at(screen, column, row);
+            if (distance < reached) {
+                ASSERT_EQ(value, 3) << column << "," << row;
+            } else if (distance > reached) {
+                ASSERT_EQ(value, 0) << column << "," << row;
+            }
+        }
+    }
+
+    // The runtime goes on: the error is reported and the next fill covers the whole screen,
+    // the part examined by the stopped fill included.
+    pending_error = 0;
+    flood_fill(0, 0, 5, 15, 0, GIVEN);
+    EXPECT_EQ(pending_error.load(), 0);
+    for (int row = 0; row < 480; ++row) {
+        for (int column = 0; column < 640; ++column)
+            ASSERT_EQ(byte_at(screen, column, row), 5) << column << "," << row;
+    }
 }
 
 class TrueColourFill : public ::testing::Test {

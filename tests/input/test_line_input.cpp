@@ -105,16 +105,24 @@ TEST_F(LineInputTest, TheLineStopsAt255Characters) {
     EXPECT_EQ(s->length, 255);
 }
 
-TEST_F(LineInputTest, TheEditorRestoresWhatItChanged) {
+// auto_display comes back exactly as found: 0 after the one frame the editor asks for with
+// -1, and a standing -1 or 1 unchanged.
+class EditorRestore : public LineInputTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(EditorRestore, TheEditorRestoresWhatItChanged) {
+    const int32_t saved = GetParam();
     use_mode(12);
     Image* screen = write_image();
     screen->cursor_visible = 0;
-    auto_display = 0;
+    auto_display = saved;
     // Nobody produces frames here: stand in for the producer's one-frame acknowledgement.
-    std::thread producer([] {
-        while (auto_display.load() != -1) sleep_ms(1);
-        auto_display = 0;
-    });
+    std::thread producer;
+    if (saved == 0) {
+        producer = std::thread([] {
+            while (auto_display.load() != -1) sleep_ms(1);
+            auto_display = 0;
+        });
+    }
     auto images_in_use = [] {
         int n = 0;
         for (uint32_t slot = 2; slot < image_count; ++slot)
@@ -124,13 +132,15 @@ TEST_F(LineInputTest, TheEditorRestoresWhatItChanged) {
     int before = images_in_use();
     float target = 0;
     read_single("8\r", &target);
-    producer.join();
+    if (producer.joinable()) producer.join();
     EXPECT_EQ(target, 8.0f);
     EXPECT_EQ(screen->cursor_visible, 0);
-    EXPECT_EQ(auto_display.load(), 0);
+    EXPECT_EQ(auto_display.load(), saved);
     EXPECT_EQ(read_image(), screen);
     EXPECT_EQ(images_in_use(), before);  // both snapshots were freed
 }
+
+INSTANTIATE_TEST_SUITE_P(SavedAutoDisplay, EditorRestore, ::testing::Values(0, -1, 1));
 
 TEST_F(LineInputTest, APendingErrorMakesItDoNothing) {
     pending_error = 53;
