@@ -11,7 +11,7 @@ if(FLYBY_TESTS)
     target_include_directories(test_gif_recorder PRIVATE tools tests)
     target_link_libraries(test_gif_recorder PRIVATE flyby_runtime GIF::GIF GTest::gtest
         GTest::gtest_main)
-    gtest_discover_tests(test_gif_recorder DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(test_gif_recorder TEST_PREFIX record_ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "unit;record" TIMEOUT 120)
 endif()
 
@@ -108,3 +108,21 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 include(CPack)
 set(FLYBY_DEB "${CPACK_PACKAGE_DIRECTORY}/flyby_${PROJECT_VERSION}_amd64.deb")
+
+# The package is made by a test of its own, which the checks and the installed-program test
+# then use.
+if(FLYBY_TESTS)
+    add_test(NAME package_deb COMMAND ${CMAKE_CPACK_COMMAND} -G DEB
+        --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME package_lint COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/test_package_lint.sh
+        "${FLYBY_DEB}" "${PKG}/${FLYBY_APP_ID}.desktop" "${PKG}/${FLYBY_APP_ID}.metainfo.xml")
+    add_test(NAME package_installed
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/test_package_installed.sh
+        "${FLYBY_DEB}" $<TARGET_FILE:flyby-headless>
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(package_deb PROPERTIES FIXTURES_SETUP flyby_deb LABELS package
+        TIMEOUT 300)
+    set_tests_properties(package_lint package_installed PROPERTIES FIXTURES_REQUIRED flyby_deb
+        LABELS package TIMEOUT 300)
+endif()
