@@ -134,11 +134,8 @@ int parse_options(int argc, char** argv) {
             ok = absolute_path(value.c_str(), &options.frame_file);
             problem = "not a usable path";
         } else if (arg == "--record") {
-            // The file is begun now, so a folder that cannot take it stops the run before it
-            // starts.
-            ok = absolute_path(value.c_str(), &options.record_file) &&
-                 start_gif_recording(options.record_file, RECORDING_QUEUE_FRAMES, &problem);
-            if (!ok && problem.empty()) problem = "not a usable path";
+            ok = absolute_path(value.c_str(), &options.record_file);
+            problem = "not a usable path";
         } else if (arg == "--frames") {
             std::error_code ec;
             ok = absolute_path(value.c_str(), &options.frames_dir) &&
@@ -271,6 +268,15 @@ int main(int argc, char** argv) {
     set_time_scale(options.speed);
     add_exit_hook(report_at_exit);
 
+    // The recording's file is begun before the run, so a folder that cannot take it stops the
+    // run before it starts.
+    std::string problem;
+    if (!options.record_file.empty() &&
+        !start_gif_recording(options.record_file, RECORDING_QUEUE_FRAMES, &problem)) {
+        std::fprintf(stderr, "flyby-headless: --record \"%s\": %s\n", options.record_file.c_str(),
+                     problem.c_str());
+        return USAGE_STATUS;
+    }
     if (!options.frames_dir.empty())
         start_frame_recorder(options.frames_dir.c_str(), RECORDING_QUEUE_FRAMES);
     KeyFeeder feeder = make_key_feeder(options.keys);

@@ -34,6 +34,12 @@ refused() {
 }
 refused "a folder that does not exist" "$RUNNER" --record "$E2E_TMP/missing/run.gif"
 refused "a folder as the file" "$RUNNER" --record "$E2E_TMP"
+# A command line refused after --record leaves nothing behind either.
+mkdir "$E2E_TMP/leftover"
+"$RUNNER" --record "$E2E_TMP/leftover/run.gif" --frobnicate >/dev/null 2>&1
+status=$?
+[ "$status" = 2 ] || fail "an unknown option after --record gave status $status"
+[ -z "$(ls -A "$E2E_TMP/leftover")" ] || fail "a refused command line left $(ls -A "$E2E_TMP/leftover")"
 LOCKED="$(mktemp -d)"
 chmod 755 "$LOCKED"
 mkdir "$LOCKED/locked"

@@ -299,4 +299,19 @@ TEST_F(GifRecorder, FramesDroppedFromAFullQueueShowInTheImageAfterThem) {
     EXPECT_EQ(movie.picture, p.pixels);
 }
 
+TEST_F(GifRecorder, ARecordingNeverFinishedIsRemovedByTheNextOne) {
+    std::string problem;
+    const std::string first = (dir / "first.gif").string();
+    ASSERT_TRUE(start_gif_recording(first, 4, &problem)) << problem;
+    Picture p = filled(8, 8, BLACK);
+    KeptFrame frame{p.pixels.data(), 8, 8, 64, 1};
+    record_gif_frame(frame, 0);
+    wait_for_gif_encoder();
+    ASSERT_TRUE(start_gif_recording(path, 4, &problem)) << problem;
+    record_gif_frame(frame, 0);
+    const GifRecordingResult r = finish_gif_recording(50000);
+    ASSERT_TRUE(r.ok) << r.problem;
+    EXPECT_EQ(files(), std::vector<std::string>{"run.gif"});
+}
+
 }  // namespace

@@ -296,6 +296,14 @@ void add_gif_frame(GifWriter* w, const uint32_t* pixels, int32_t width, int32_t 
     w->pending_us = now_us;
 }
 
+void discard_gif_writer(GifWriter* w) {
+    if (w->gif == nullptr) return;
+    int error = 0;
+    EGifCloseFile(w->gif, &error);
+    w->gif = nullptr;
+    unlink(w->temp_path.c_str());
+}
+
 bool close_gif_writer(GifWriter* w, int64_t end_us) {
     if (w->gif == nullptr) return false;
     if (w->pending.empty()) fail(w, "no frame was produced");
@@ -357,6 +365,8 @@ void encode_frames() {
 bool start_gif_recording(const std::string& path, int32_t capacity, std::string* problem) {
     std::unique_lock<std::mutex> guard(recording.lock);
     recording.changed.wait(guard, [] { return recording.count == 0; });
+    discard_gif_writer(&recording.writer);  // a recording never finished
+    recording.active = false;
     if (!open_gif_writer(&recording.writer, path, problem)) return false;
     for (QueuedFrame& entry : recording.queue) free_kept_frame(&entry.frame);
     recording.queue.assign(size_t(capacity < 1 ? 1 : capacity),

@@ -63,6 +63,8 @@ void add_gif_frame(GifWriter* writer, const uint32_t* pixels, int32_t width, int
 // Writes the last frame, shown until end_us, completes the file and renames it; without any
 // frame, or after a failure, the temporary file is removed instead. False on failure.
 bool close_gif_writer(GifWriter* writer, int64_t end_us);
+// Gives up the file being written: closes and removes it.
+void discard_gif_writer(GifWriter* writer);
 
 // The runner's recording: frames are queued (at most capacity wait) and encoded on a thread of
 // its own, so taking frames never waits for the encoder.
