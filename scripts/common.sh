@@ -5,8 +5,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 BUILD_PACKAGES=(cmake g++ make pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
     libgl1-mesa-dri libx11-dev libxft-dev libxtst-dev fonts-dejavu-core zlib1g-dev libpng-dev
-    libgtest-dev libgmock-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils clang libclang-rt-14-dev python3)
+    libgtest-dev libgmock-dev libbenchmark-dev libgif-dev)
+# Building the Debian package and checking it.
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream)
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils clang libclang-rt-14-dev python3
+    "${PACKAGE_PACKAGES[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

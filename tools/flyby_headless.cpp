@@ -26,6 +26,7 @@
 #include "runner/frame_recorder.h"
 #include "runner/key_script.h"
 #include "runner/variable_report.h"
+#include "runner/gif_recorder.h"
 #include "values/rt_string.h"
 
 namespace {
@@ -39,6 +40,8 @@ const char USAGE[] =
     "  --frame FILE.png  write the last produced frame when the program ends\n"
     "  --frames DIR      write every produced frame as DIR/frame_NNNNNN.png, numbered by frame\n"
     "                    number (one number per produce tick; gaps where nothing changed)\n"
+    "  --record FILE.gif write the run as an animated GIF: an image per changed frame, each\n"
+    "                    shown for the program time it stayed on the screen\n"
     "  --variables       when the program ends, print its variables as name=value\n"
     "  --timeout SECONDS end a run that takes longer (real time) with status 124\n"
     "The exit status is the program's own (0 at its end).\n";
@@ -52,8 +55,9 @@ constexpr int32_t RECORDING_QUEUE_FRAMES = 64;
 struct Options {
     std::vector<uint8_t> keys;
     double speed = 1.0;
-    std::string frame_file;  // absolute; empty when not asked for
-    std::string frames_dir;  // absolute; empty when not asked for
+    std::string frame_file;   // absolute; empty when not asked for
+    std::string frames_dir;   // absolute; empty when not asked for
+    std::string record_file;  // absolute; empty when not asked for
     bool variables = false;
     double timeout_seconds = 0;  // 0: none
     std::vector<char*> program_argv;
@@ -106,7 +110,7 @@ int parse_options(int argc, char** argv) {
             value = arg.substr(equals + 1);
             arg.resize(equals);
         } else if (arg == "--keys" || arg == "--speed" || arg == "--frame" || arg == "--frames" ||
-                   arg == "--timeout") {
+                   arg == "--record" || arg == "--timeout") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "flyby-headless: %s needs a value\n%s", arg.c_str(), USAGE);
                 return USAGE_STATUS;
@@ -128,6 +132,9 @@ int parse_options(int argc, char** argv) {
             problem = "a number of seconds above 0 is needed";
         } else if (arg == "--frame") {
             ok = absolute_path(value.c_str(), &options.frame_file);
+            problem = "not a usable path";
+        } else if (arg == "--record") {
+            ok = absolute_path(value.c_str(), &options.record_file);
             problem = "not a usable path";
         } else if (arg == "--frames") {
             std::error_code ec;
@@ -166,6 +173,7 @@ int report_message_box(const char* text, const char* title, uint32_t style, unsi
 void take_frames() {
     while (take_next_frame(&kept)) {
         if (!options.frames_dir.empty()) record_frame(kept);
+        if (!options.record_file.empty()) record_gif_frame(kept, monotonic_us());
     }
 }
 
@@ -197,6 +205,7 @@ void report_at_exit() {
     // Room in the queue first, so the frames still waiting in the slots (the last one above
     // all) are not dropped.
     if (!options.frames_dir.empty()) finish_recording();
+    if (!options.record_file.empty()) wait_for_gif_encoder();
     take_frames();
     if (!options.frames_dir.empty()) {
         const RecordingResult r = finish_recording();
@@ -207,6 +216,20 @@ void report_at_exit() {
                          static_cast<unsigned long long>(r.written), options.frames_dir.c_str(),
                          static_cast<unsigned long long>(r.dropped),
                          static_cast<unsigned long long>(r.failed));
+    }
+    if (!options.record_file.empty()) {
+        const GifRecordingResult r = finish_gif_recording(monotonic_us());
+        if (!r.ok)
+            std::fprintf(stderr, "flyby-headless: %s not written: %s\n",
+                         options.record_file.c_str(), r.problem.c_str());
+        else if (r.dropped != 0 || r.quantised != 0)
+            std::fprintf(stderr,
+                         "flyby-headless: %s: %llu images; %llu frames came while the encoder "
+                         "was behind and show only in the image after them; %llu images had over "
+                         "256 colours and were reduced to 256\n",
+                         options.record_file.c_str(), static_cast<unsigned long long>(r.images),
+                         static_cast<unsigned long long>(r.dropped),
+                         static_cast<unsigned long long>(r.quantised));
     }
     if (!options.frame_file.empty()) {
         if (kept.number == 0)
@@ -245,6 +268,15 @@ int main(int argc, char** argv) {
     set_time_scale(options.speed);
     add_exit_hook(report_at_exit);
 
+    // The recording's file is begun before the run, so a folder that cannot take it stops the
+    // run before it starts.
+    std::string problem;
+    if (!options.record_file.empty() &&
+        !start_gif_recording(options.record_file, RECORDING_QUEUE_FRAMES, &problem)) {
+        std::fprintf(stderr, "flyby-headless: --record \"%s\": %s\n", options.record_file.c_str(),
+                     problem.c_str());
+        return USAGE_STATUS;
+    }
     if (!options.frames_dir.empty())
         start_frame_recorder(options.frames_dir.c_str(), RECORDING_QUEUE_FRAMES);
     KeyFeeder feeder = make_key_feeder(options.keys);
