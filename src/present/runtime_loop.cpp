@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/stop.h"
 #include "input/clock.h"
+#include "input/key_wake.h"
 #include "input/lock_keys.h"
 #include "platform/key_state.h"
 #include "platform/process.h"
@@ -18,8 +19,10 @@ namespace {
 constexpr size_t BIOS_TICK_COUNTER = 0x46C;
 
 [[noreturn]] void stop() {
-    // The timer thread must notice shutting_down as soon as the stop sequence sets it.
+    // The timer thread and a line editor waiting for a key must notice shutting_down as soon
+    // as the stop sequence sets it.
     keep_timer_thread_awake();
+    wake_key_waiter();
     run_stop_sequence();
 }
 }  // namespace
@@ -49,10 +52,14 @@ void runtime_loop() {
     for (;;) {
         if (exit_requested_untrapped()) stop();
         store_bios_ticks(bios_ticks_of(time_of_day_ms()));
-        // 15 ms, then the 1 ms of the emulated vertical retrace. No retrace indicators are
-        // emulated (nothing reads them), so the two sleeps are one: half the wake-ups.
-        sleep_ms(15 + 1);
-        if (stop_requested.load()) stop();
-        if (!run_produce_step(produce_toggle)) synchronise_lock_keys_with(query_lock_toggles());
+        // Two iterations of 15 ms and the 1 ms of the emulated vertical retrace (no retrace
+        // indicators are emulated; nothing reads them) in one wait: the produce tick and the
+        // lock-key upkeep each still come every 32 ms, with half the wake-ups. A close or stop
+        // request ends the wait at once, so neither is noticed later than before.
+        wait_for_runtime_loop_wake(2 * (15 + 1));
+        if (exit_requested_untrapped() || stop_requested.load()) stop();
+        run_produce_step(produce_toggle);  // the produce tick
+        run_produce_step(produce_toggle);  // flips the toggle back: the other iteration
+        synchronise_lock_keys_with(query_lock_toggles());
     }
 }

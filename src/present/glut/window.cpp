@@ -43,6 +43,7 @@ void on_reshape(int width, int height) {
 // The close button only records the request; the stop sequence ends the process.
 void on_close_request() {
     exit_request.fetch_or(1);
+    wake_runtime_loop();
 }
 
 }  // namespace
