@@ -14,6 +14,7 @@
 #include "present/display_words.h"
 #include "present/frame_producer.h"
 #include "present/frame_slots.h"
+#include "present/produce_clock.h"
 
 namespace {
 constexpr size_t BIOS_TICK_COUNTER = 0x46C;
@@ -42,6 +43,7 @@ bool run_produce_step(int& produce_toggle) {
     produce_toggle ^= 1;
     if (produce_toggle != 1) return false;
     if (auto_display.load() != 0) produce_frame();
+    note_produce_tick();
     blink_ticks.fetch_add(1);
     return true;
 }
