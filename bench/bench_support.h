@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the median of the repetitions stands for the
+        // benchmark; a single run stands for itself.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                cpu_ns_per_iteration[run.benchmark_name()] =
-                    run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+            if (run.iterations <= 0) continue;
+            const double ns = run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && !medians.count(run.run_name.str())) {
+                cpu_ns_per_iteration[run.run_name.str()] = ns;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                cpu_ns_per_iteration[run.run_name.str()] = ns;
+                medians.insert(run.run_name.str());
             }
         }
     }
@@ -67,6 +74,7 @@ public:
 
 private:
     std::map<std::string, double> cpu_ns_per_iteration;
+    std::set<std::string> medians;
 };
 
 // The main of a benchmark program: runs the benchmarks chosen on the command line, then hands

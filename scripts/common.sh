@@ -2,10 +2,13 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The compiler cache stores paths relative to the clone, so the build folders of one clone and
+# other clones of the project on the same machine share what they compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 BUILD_PACKAGES=(cmake g++ make pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
     libgl1-mesa-dri libx11-dev libxft-dev libxtst-dev fonts-dejavu-core zlib1g-dev libpng-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libgif-dev)
+    libgtest-dev libgmock-dev libbenchmark-dev libgif-dev ccache)
 # Building the Debian package and checking it.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils clang libclang-rt-14-dev python3

@@ -129,23 +129,38 @@ thread_us() {
     fi
 }
 
-declare -A idle_before flight_before
-snapshot() { # snapshot ARRAY_NAME
-    local -n into=$1
-    for task in /proc/"$PID"/task/*; do into[${task##*/}]=$(thread_us "$task"); done
+# thread_wakeups TASK_DIR: how often the thread has gone to sleep of its own accord (each such
+# sleep ends in a wake-up), from the voluntary context switches.
+thread_wakeups() {
+    awk '/^voluntary_ctxt_switches:/ { print $2 }' "$1/status" 2>/dev/null || echo 0
 }
-breakdown() { # breakdown ARRAY_NAME: processor time per thread since the snapshot
+
+declare -A idle_before flight_before idle_wakeups_before flight_wakeups_before
+snapshot() { # snapshot ARRAY_NAME WAKEUPS_ARRAY_NAME
+    local -n into=$1
+    local -n wakeups_into=$2
+    for task in /proc/"$PID"/task/*; do
+        into[${task##*/}]=$(thread_us "$task")
+        wakeups_into[${task##*/}]=$(thread_wakeups "$task")
+    done
+}
+# breakdown ARRAY_NAME WAKEUPS_ARRAY_NAME SECONDS: processor time and wake-ups per second of
+# each thread since the snapshot
+breakdown() {
     local -n from=$1
+    local -n wakeups_from=$2
     for task in /proc/"$PID"/task/*; do
         local tid=${task##*/}
         local us=$(($(thread_us "$task") - ${from[$tid]:-0}))
-        printf '    %-32s %7s %9s ms\n' "$(thread_label "$tid")" "$tid" \
-            "$(awk -v u="$us" 'BEGIN { printf "%.1f", u / 1000 }')"
+        local wakeups=$(($(thread_wakeups "$task") - ${wakeups_from[$tid]:-0}))
+        printf '    %-32s %7s %9s ms %8s wake-ups/s\n' "$(thread_label "$tid")" "$tid" \
+            "$(awk -v u="$us" 'BEGIN { printf "%.1f", u / 1000 }')" \
+            "$(awk -v w="$wakeups" -v s="$3" 'BEGIN { printf "%.1f", w / s }')"
     done
 }
 
 # --- 1. processor use at the mass prompt --------------------------------------------------------
-snapshot idle_before
+snapshot idle_before idle_wakeups_before
 start_ticks=$(cpu_ticks "/proc/$PID/stat")
 start_time=$(date +%s.%N)
 sleep "$IDLE_SECONDS"
@@ -153,7 +168,7 @@ end_ticks=$(cpu_ticks "/proc/$PID/stat")
 end_time=$(date +%s.%N)
 idle_percent=$(awk -v t=$((end_ticks - start_ticks)) -v hz="$TICKS_PER_SECOND" \
     -v a="$start_time" -v b="$end_time" 'BEGIN { printf "%.2f", t / hz / (b - a) * 100 }')
-idle_breakdown=$(breakdown idle_before)
+idle_breakdown=$(breakdown idle_before idle_wakeups_before "$(awk -v a="$start_time" -v b="$end_time" 'BEGIN { print b - a }')")
 
 # --- 2. mass-1 flights ----------------------------------------------------------------------------
 flight_times=()
@@ -168,13 +183,13 @@ for run in $(seq 1 "$runs"); do
     fi
     xdotool key --window "$WIN" 1 >/dev/null 2>&1
     sleep 0.5
-    [ "$run" = 1 ] && snapshot flight_before
+    [ "$run" = 1 ] && snapshot flight_before flight_wakeups_before
     started=$(date +%s.%N)
     xdotool key --window "$WIN" Return >/dev/null 2>&1
     seen=$("$BUILD/x-wait-region" "$WIN" "${QUESTION_REGION[@]}" 120) ||
         fail "the question \"Neue Werteingabe ? (j/n)\" did not appear in flight $run"
     flight_times+=("$(awk -v a="$started" -v b="$seen" 'BEGIN { printf "%.3f", b - a }')")
-    [ "$run" = 1 ] && flight_breakdown=$(breakdown flight_before)
+    [ "$run" = 1 ] && flight_breakdown=$(breakdown flight_before flight_wakeups_before "${flight_times[0]}")
 done
 peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$PID/status")
 

@@ -51,5 +51,6 @@ void end_program() {
         if (key_waiting(mark)) break;
     }
     stop_requested.store(1);
+    wake_runtime_loop();
     park_program_thread();
 }

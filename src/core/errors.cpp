@@ -202,6 +202,7 @@ void report_error() {
     std::free(title);
     if (answer == BUTTON_NO) {
         stop_requested.store(1);
+        wake_runtime_loop();
         park_program_thread();
     }
     pending_error.store(0);

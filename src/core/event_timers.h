@@ -31,7 +31,7 @@ bool event_timers_can_fire();
 // least every TIMER_IDLE_LOOK_MS: a thousand empty wake-ups a second would otherwise cost a
 // noticeable share of a processor while the program only waits for a key.
 void timer_thread_main();
-constexpr int64_t TIMER_IDLE_LOOK_MS = 100;
+constexpr int64_t TIMER_IDLE_LOOK_MS = 1000;
 // Ends the timer thread's idle wait at once. Whoever switches a timer on or asks for the table
 // lock calls it, so that the thread answers within a millisecond as usual.
 void wake_timer_thread();

@@ -4,6 +4,19 @@
 #include "core/file_numbers.h"
 #include "platform/process.h"
 #include "platform/time.h"
+#include "platform/wake_signal.h"
+
+namespace {
+WakeSignal runtime_loop_wake;
+}  // namespace
+
+void wake_runtime_loop() {
+    raise_wake(runtime_loop_wake);
+}
+
+void wait_for_runtime_loop_wake(int64_t ms) {
+    wait_for_wake(runtime_loop_wake, ms);
+}
 
 std::atomic<uint8_t> stop_requested{0};
 std::atomic<uint32_t> exit_request{0};

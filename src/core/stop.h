@@ -17,6 +17,13 @@ extern std::atomic<uint32_t> parked_threads;  // bit 0 program thread, bit 1 tim
 constexpr uint32_t PARKED_PROGRAM = 1;
 constexpr uint32_t PARKED_TIMER = 2;
 
+// Ends the runtime loop's wait between its ticks at once. Whoever raises stop_requested or
+// exit_request calls it, so that the loop can wait a whole produce period between ticks without
+// noticing a stop later than a tick of half the length would.
+void wake_runtime_loop();
+// The runtime loop's wait between ticks: ms milliseconds, or less when woken.
+void wait_for_runtime_loop_wake(int64_t ms);
+
 // True when the runtime loop must start the stop sequence at the top of an iteration.
 bool exit_requested_untrapped();
 [[noreturn]] void run_stop_sequence();

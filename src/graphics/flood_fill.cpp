@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "graphics/span_fill.h"
 #include "platform/shared_bytes.h"
 #include "screen/coordinates.h"
 #include "screen/image.h"
@@ -224,19 +225,23 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra
     if (!ensure_examined_map(buffers, pixel_count)) return;
 
     const size_t start_index = size_t(start.row) * image->width + size_t(start.column);
+    // Where a pixel simply receives the fill value, the region is painted run by run (the same
+    // pixels, many times faster; a run list that cannot grow raises the error itself); blending
+    // keeps the wave, one pixel at a time.
+    const FillView runs_view{view.left, view.top, view.right, view.bottom};
     bool complete = true;
     if (!true_colour) {
         const uint8_t border_byte = uint8_t(border);
         const uint8_t fill_byte = uint8_t(fill);
         if (image->pixels[start_index] == border_byte) return;
-        complete = spread_fill(buffers, image->pixels, image->width, view, start.column, start.row,
-                               border_byte, [fill_byte](uint8_t) { return fill_byte; });
+        fill_spans(image->pixels, buffers.examined, image->width, runs_view, start.column,
+                   start.row, border_byte, fill_byte);
     } else {
         auto* pixels = reinterpret_cast<uint32_t*>(image->pixels);
         if (pixels[start_index] == border) return;
         if (image->blend_off) {
-            complete = spread_fill(buffers, pixels, image->width, view, start.column, start.row,
-                                   border, [fill](uint32_t) { return fill; });
+            fill_spans(pixels, buffers.examined, image->width, runs_view, start.column, start.row,
+                       border, fill);
         } else {
             complete =
                 spread_fill(buffers, pixels, image->width, view, start.column, start.row, border,

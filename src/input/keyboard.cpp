@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/stop.h"
+#include "input/key_wake.h"
 #include "input/fullscreen_cycle.h"
 #include "input/key_buffer.h"
 #include "input/key_codes.h"
@@ -225,6 +226,7 @@ void request_exit(uint32_t trapped_bit) {
         exit_request.fetch_or(trapped_bit);
     else
         stop_requested.store(1);
+    wake_runtime_loop();
 }
 
 void translate_press(int32_t code, bool insert_repeat, bool scroll_lock_repeat) {
@@ -314,26 +316,39 @@ void release(int32_t code) {
 
 }  // namespace
 
+// Each delivery wakes a line editor waiting for a key, after the key lock is released.
 void key_press(int32_t code) {
-    std::lock_guard<std::mutex> guard(key_lock);
-    press(code);
+    {
+        std::lock_guard<std::mutex> guard(key_lock);
+        press(code);
+    }
+    wake_key_waiter();
 }
 
 void key_release(int32_t code) {
-    std::lock_guard<std::mutex> guard(key_lock);
-    release(code);
+    {
+        std::lock_guard<std::mutex> guard(key_lock);
+        release(code);
+    }
+    wake_key_waiter();
 }
 
 void press_modifier_key(int32_t code) {
-    std::lock_guard<std::mutex> guard(key_lock);
-    pending_modifier_code = code - MODIFIER_CODE_BASE;
-    press(code);
+    {
+        std::lock_guard<std::mutex> guard(key_lock);
+        pending_modifier_code = code - MODIFIER_CODE_BASE;
+        press(code);
+    }
+    wake_key_waiter();
 }
 
 void release_modifier_key(int32_t code) {
-    std::lock_guard<std::mutex> guard(key_lock);
-    pending_modifier_code = code - MODIFIER_CODE_BASE;
-    release(code);
+    {
+        std::lock_guard<std::mutex> guard(key_lock);
+        pending_modifier_code = code - MODIFIER_CODE_BASE;
+        release(code);
+    }
+    wake_key_waiter();
 }
 
 int32_t key_is_down(int32_t code) {

@@ -8,7 +8,9 @@
 #include "core/clock.h"
 #include "core/display_words.h"
 #include "core/errors.h"
+#include "core/event_timers.h"
 #include "core/stop.h"
+#include "input/key_wake.h"
 #include "input/keyboard.h"
 #include "platform/time.h"
 #include "screen/font.h"
@@ -21,6 +23,12 @@ namespace {
 
 InputEventHook event_hook = nullptr;
 
+// Between looks at the key buffer right after a key (or while timers may raise events).
+constexpr int64_t KEY_POLL_MS = 10;
+// The longest wait for a key when nothing else can change.
+constexpr int64_t KEY_IDLE_WAIT_MS = 1000;
+// A blinking graphics cursor changes phase when bit 9 of clock_ms does.
+constexpr int64_t CURSOR_BLINK_MS = 512;
 constexpr uint8_t KEY_BELL = 7;
 constexpr uint8_t KEY_BACKSPACE = 8;
 constexpr uint8_t KEY_TAB = 9;
@@ -152,12 +160,27 @@ void toggle_graphics_cursor(LineEditor& e) {
 void update_graphics_cursor(LineEditor& e) {
     const Image* image = write_image();
     if (image->is_text) return;
-    bool wanted = !(cursor_blinks(image) && (clock_ms() & 512) != 0);
+    bool wanted = !(cursor_blinks(image) && (clock_ms() & CURSOR_BLINK_MS) != 0);
     if (wanted != e.cursor_drawn) toggle_graphics_cursor(e);
+}
+
+// How long the editor may wait for a key before it must look again: every key, the stop and
+// the program's end wake it at once, so only what changes by itself counts — a blinking
+// cursor's next phase, or events that timers may raise (the event hook handles them). Right
+// after a key it looks again as soon as before, so typed-ahead keys and a script waiting for an
+// empty keyboard come no later.
+int64_t key_wait_ms(bool key_just_read) {
+    if (key_just_read || event_timers_can_fire()) return KEY_POLL_MS;
+    const Image* image = write_image();
+    if (!image->is_text && cursor_blinks(image)) {
+        return CURSOR_BLINK_MS - int64_t(clock_ms() % CURSOR_BLINK_MS);
+    }
+    return KEY_IDLE_WAIT_MS;
 }
 
 // Waits for a one-character key; 0 when the program is shutting down.
 int32_t wait_for_key(LineEditor& e) {
+    bool key_just_read = true;
     for (;;) {
         update_graphics_cursor(e);
         int32_t key = -1;
@@ -174,8 +197,9 @@ int32_t wait_for_key(LineEditor& e) {
             }
             release_temporaries(e.mark, 0);
         } else {
-            sleep_ms(10);
+            wait_for_key_wake(key_wait_ms(key_just_read));
             RtString* typed = read_key();
+            key_just_read = typed != nullptr && typed->length > 0;
             if (typed && typed->length == 1) key = typed->data[0];
             checkpoints_suspended.store(1);
             if (event_hook) event_hook();

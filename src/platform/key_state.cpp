@@ -40,6 +40,11 @@ struct KeyStateConnection {
     Atom num_lock = None;
     int caps_lock_index = -1;  // the indicators' bits in the server's indicator state
     int num_lock_index = -1;
+    // The server reports every change of its indicators on this connection; the state is
+    // kept from those reports, so the upkeep need not ask (and wait for an answer) each time.
+    bool indicators_reported = false;
+    int xkb_event_type = 0;
+    unsigned int indicator_state = 0;
     KeyCode keycodes[HELD_KEY_COUNT] = {};
 };
 
@@ -82,6 +87,16 @@ void open_connection() {
         conn.num_lock = XInternAtom(d, "Num Lock", False);
         conn.caps_lock_index = indicator_index(d, conn.caps_lock);
         conn.num_lock_index = indicator_index(d, conn.num_lock);
+        // Reports first, then the state they change: no change falls between the two.
+        unsigned int state = 0;
+        if (conn.caps_lock_index >= 0 && conn.num_lock_index >= 0 &&
+            XkbSelectEventDetails(d, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask,
+                                  XkbAllIndicatorsMask) &&
+            XkbGetIndicatorState(d, XkbUseCoreKbd, &state) == Success) {
+            conn.indicators_reported = true;
+            conn.xkb_event_type = event;
+            conn.indicator_state = state;
+        }
     }
     find_keycodes(d, conn.keycodes);
     conn.display = d;
@@ -138,7 +153,20 @@ LockKeyState query_lock_toggles() {
     Display* d = conn.display;
     if (!d || own_display_lost(d)) return s;
 
-    if (conn.caps_lock_index >= 0 && conn.num_lock_index >= 0) {
+    if (conn.indicators_reported) {
+        // The reports that have arrived, read without waiting: nothing is asked of the server.
+        while (XPending(d) > 0 && !own_display_lost(d)) {
+            XEvent event;
+            XNextEvent(d, &event);
+            const auto* report = reinterpret_cast<const XkbEvent*>(&event);
+            if (event.type == conn.xkb_event_type &&
+                report->any.xkb_type == XkbIndicatorStateNotify) {
+                conn.indicator_state = report->indicators.state;
+            }
+        }
+        s.caps_lock_on = (conn.indicator_state >> conn.caps_lock_index) & 1;
+        s.num_lock_on = (conn.indicator_state >> conn.num_lock_index) & 1;
+    } else if (conn.caps_lock_index >= 0 && conn.num_lock_index >= 0) {
         // Both toggles in one request: the upkeep asks about 30 times a second.
         unsigned int state = 0;
         if (XkbGetIndicatorState(d, XkbUseCoreKbd, &state) != Success) return s;

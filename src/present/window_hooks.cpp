@@ -17,6 +17,7 @@ void keyboard_message_hook(int32_t scan_code, int32_t direction) {
 int32_t runtime_event_hook(int32_t kind, int32_t code, int32_t direction) {
     if (kind == RUNTIME_EVENT_CLOSE) {
         exit_request.fetch_or(1);
+        wake_runtime_loop();
         return 0;
     }
     if (kind != RUNTIME_EVENT_KEY || (code != KEY_PAUSE && code != KEY_BREAK)) return -1;

@@ -1,4 +1,5 @@
 #include "screen/font.h"
+#include "screen/glyph_rows.h"
 
 #include <cstring>
 
@@ -92,14 +93,6 @@ void fill_font_tables() {
 void copy_builtin_glyphs() {
     std::memcpy(font_glyphs_8x8, BUILTIN_GLYPHS_8X8.data(), sizeof font_glyphs_8x8);
     std::memcpy(font_glyphs_8x16, BUILTIN_GLYPHS_8X16.data(), sizeof font_glyphs_8x16);
-}
-
-int32_t font_cell_width(int32_t font) {
-    return in_table(font) ? font_widths[font] : 0;
-}
-
-int32_t font_cell_height(int32_t font) {
-    return in_table(font) ? font_heights[font] : 0;
 }
 
 uint8_t text_attribute(uint32_t foreground, uint32_t background) {
@@ -197,6 +190,9 @@ void draw_character(uint32_t code) {
     }
     const uint32_t foreground = image->foreground_colour;
     const uint32_t background = image->background_colour;
+    // Single-width glyphs on a palette image go a whole row at a time; the pixel-by-pixel
+    // loop below draws everything else.
+    if (cell_width == GLYPH_WIDTH && draw_glyph_rows(image, glyph, cell_height, x0, y0)) return;
     const int32_t repeat = cell_width / GLYPH_WIDTH;  // 2 for the double-width handles
     for (int32_t r = 0; r < cell_height; ++r) {
         const uint8_t* row = glyph + r * GLYPH_WIDTH;

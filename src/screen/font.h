@@ -38,8 +38,13 @@ void fill_font_tables();
 void copy_builtin_glyphs();
 
 // Cell width and height of a handle; 0 for a handle outside the tables.
-int32_t font_cell_width(int32_t font);
-int32_t font_cell_height(int32_t font);
+// Inline: text output asks for them for every character it prints.
+inline int32_t font_cell_width(int32_t font) {
+    return font >= 0 && font < FONT_TABLE_SIZE ? font_widths[font] : 0;
+}
+inline int32_t font_cell_height(int32_t font) {
+    return font >= 0 && font < FONT_TABLE_SIZE ? font_heights[font] : 0;
+}
 
 // The attribute byte of a text cell: colours 16-31 set the blink bit.
 uint8_t text_attribute(uint32_t foreground, uint32_t background);

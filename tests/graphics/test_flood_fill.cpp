@@ -11,6 +11,7 @@
 #include "graphics/flood_fill.h"
 #include "graphics/picture.h"
 #include "screen/coordinates.h"
+#include "screen/pixels.h"
 #include "support/image_fixture.h"
 
 namespace {
@@ -212,50 +213,6 @@ TEST_F(FloodFill, ImagesLargerThanTheMap) {
 
 // A wave that outgrows its frontier stops the fill where it got to, as a failed allocation
 // would: error 7, the pixels painted so far stay, and the next fill starts from a clear map.
-TEST_F(FloodFill, AFrontierThatCannotGrowRaisesOutOfMemory) {
-    struct LimitGuard {
-        ~LimitGuard() { fill_frontier_limit = FILL_FRONTIER_UNLIMITED; }
-    } guard;
-    constexpr int START_X = 320, START_Y = 240;
-    fill_frontier_limit = 64;
-    flood_fill(START_X, START_Y, 3, 15, 0, GIVEN);
-    fill_frontier_limit = FILL_FRONTIER_UNLIMITED;
-    EXPECT_EQ(pending_error.load(), 7);
-
-    // Breadth-first waves from the start: what was painted is every pixel up to some
-    // distance, and nothing beyond it.
-    int reached = 0;
-    for (int row = 0; row < 480; ++row) {
-        for (int column = 0; column < 640; ++column) {
-            if (byte_at(screen, column, row) != 0)
-                reached = std::max(reached, std::abs(column - START_X) + std::abs(row - START_Y));
-        }
-    }
-    EXPECT_GT(reached, 0);
-    EXPECT_LT(reached, 100);
-    for (int row = 0; row < 480; ++row) {
-        for (int column = 0; column < 640; ++column) {
-            const int distance = std::abs(column - START_X) + std::abs(row - START_Y);
-            const uint8_t value = byte_at(screen, column, row);
-            if (distance < reached) {
-                ASSERT_EQ(value, 3) << column << "," << row;
-            } else if (distance > reached) {
-                ASSERT_EQ(value, 0) << column << "," << row;
-            }
-        }
-    }
-
-    // The runtime goes on: the error is reported and the next fill covers the whole screen,
-    // the part examined by the stopped fill included.
-    pending_error = 0;
-    flood_fill(0, 0, 5, 15, 0, GIVEN);
-    EXPECT_EQ(pending_error.load(), 0);
-    for (int row = 0; row < 480; ++row) {
-        for (int column = 0; column < 640; ++column)
-            ASSERT_EQ(byte_at(screen, column, row), 5) << column << "," << row;
-    }
-}
-
 class TrueColourFill : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -307,6 +264,59 @@ TEST_F(TrueColourFill, DefaultsUseTheForegroundUnmasked) {
     EXPECT_EQ(*pixel(1, 1), 0xFF0000FFu);
     EXPECT_EQ(*pixel(4, 0), 0u);
     EXPECT_EQ(image->draw_colour, 0xFF0000FFu);
+}
+
+// Blending fills spread as the breadth-first wave, whose frontiers grow with it; the plain
+// fills paint runs and are covered with the span fill's own tests.
+TEST_F(TrueColourFill, AFrontierThatCannotGrowRaisesOutOfMemory) {
+    struct LimitGuard {
+        ~LimitGuard() { fill_frontier_limit = FILL_FRONTIER_UNLIMITED; }
+    } guard;
+    constexpr int WIDTH = 320, HEIGHT = 240, START_X = 160, START_Y = 120;
+    image = make_screen(TRUE_COLOUR_MODE, WIDTH, HEIGHT);
+    constexpr uint32_t FILL = 0xFF102030, BORDER = 0xFF0000FF;
+    fill_frontier_limit = 64;
+    flood_fill(START_X, START_Y, FILL, BORDER, 0, GIVEN);
+    fill_frontier_limit = FILL_FRONTIER_UNLIMITED;
+    EXPECT_EQ(pending_error.load(), 7);
+
+    // Breadth-first waves from the start: what was painted is every pixel up to some
+    // distance, and nothing beyond it.
+    int reached = 0;
+    for (int row = 0; row < HEIGHT; ++row) {
+        for (int column = 0; column < WIDTH; ++column) {
+            if (*pixel(column, row) != 0)
+                reached = std::max(reached, std::abs(column - START_X) + std::abs(row - START_Y));
+        }
+    }
+    EXPECT_GT(reached, 0);
+    EXPECT_LT(reached, 100);
+    for (int row = 0; row < HEIGHT; ++row) {
+        for (int column = 0; column < WIDTH; ++column) {
+            const int distance = std::abs(column - START_X) + std::abs(row - START_Y);
+            const uint32_t value = *pixel(column, row);
+            if (distance < reached) {
+                ASSERT_EQ(value, FILL) << column << "," << row;
+            } else if (distance > reached) {
+                ASSERT_EQ(value, 0u) << column << "," << row;
+            }
+        }
+    }
+
+    // The runtime goes on: the error is reported and the next fill covers the whole image,
+    // the part examined by the stopped fill included, each pixel blended once.
+    pending_error = 0;
+    flood_fill(0, 0, 0x80FFFFFF, BORDER, 0, GIVEN);
+    EXPECT_EQ(pending_error.load(), 0);
+    for (int row = 0; row < HEIGHT; ++row) {
+        for (int column = 0; column < WIDTH; ++column) {
+            const int distance = std::abs(column - START_X) + std::abs(row - START_Y);
+            if (distance == reached) continue;  // the edge of the stopped wave may go either way
+            const uint32_t under = distance < reached ? FILL : 0u;
+            ASSERT_EQ(*pixel(column, row), blend_colour(0x80FFFFFF, under))
+                << column << "," << row;
+        }
+    }
 }
 
 }  // namespace

@@ -42,17 +42,23 @@ void special_key(int key, bool down) {
     finish_raw_key_event();
 }
 
+// A key may ask for full screen or end a pause: the renderer looks at once, not at its next
+// timer (it draws nothing when nothing needs drawing).
 void on_keyboard(unsigned char k, int, int) {
     character_key(k, true);
+    glutPostRedisplay();
 }
 void on_keyboard_up(unsigned char k, int, int) {
     character_key(k, false);
+    glutPostRedisplay();
 }
 void on_special(int key, int, int) {
     special_key(key, true);
+    glutPostRedisplay();
 }
 void on_special_up(int key, int, int) {
     special_key(key, false);
+    glutPostRedisplay();
 }
 
 void on_mouse(int button, int state, int x, int y) {

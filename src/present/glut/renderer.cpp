@@ -368,6 +368,11 @@ void note_window_exposed() {
     window_exposed.store(true);
 }
 
+bool redraw_may_come_without_frame() {
+    return fullscreen_request.load() != -1 || reshape_pending != 0 || window_reshaped != 0 ||
+           window_exposed.load() || redraw_unpresented || paused.load() != 0;
+}
+
 void render_display() {
     if (redraw_running) return;
     redraw_running = true;

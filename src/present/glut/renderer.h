@@ -7,6 +7,9 @@
 void render_display();
 // The window lost part of its contents: the next display callback draws even an old frame.
 void note_window_exposed();
+// True while a redraw may be wanted without a new frame: a full-screen change or a resize in
+// progress, a pause, or a picture drawn during a pause and not yet shown.
+bool redraw_may_come_without_frame();
 
 // A texture-backed image; the handle in hardware_images, 0 when the list is full.
 int32_t create_hardware_image(int32_t width, int32_t height, const uint32_t* pixels,

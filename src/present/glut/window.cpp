@@ -5,6 +5,8 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/start_words.h"
 #include "core/stop.h"
@@ -16,6 +18,7 @@
 #include "platform/x_window_placement.h"
 #include "present/glut/input_callbacks.h"
 #include "present/glut/renderer.h"
+#include "present/produce_clock.h"
 #include "present/render_state.h"
 
 namespace {
@@ -23,13 +26,24 @@ namespace {
 constexpr unsigned int DISPLAY_MODE = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;  // 18
 constexpr int FIRST_REDISPLAY_MS = 8;
 
-// Asks for a redraw about once per refresh of the screen. The timer is re-armed for the whole
-// interval at once: sleeping part of it inside the callback would only add a second wake-up of
-// the window thread per interval, with nothing to do in it.
+// A late produce tick is looked for this often until its frame is there.
+constexpr int32_t OVERDUE_FRAME_POLL_MS = 2;
+
+// Asks for a redraw just after each produce tick, when a new frame can be there: a frame then
+// shows about a millisecond after it is made instead of at the next refresh of the window's own
+// clock, and the window thread wakes once per produce period instead of once per refresh of the
+// screen. While something other than a frame may need a redraw (a full-screen change, a resize
+// in progress, a pause), and while no frames are produced, it asks once per refresh as before.
+// Resizes, exposures and keys ask for a redraw of their own at once. The timer is re-armed for
+// the whole interval: sleeping part of it inside the callback would only add a wake-up.
 void on_redisplay_timer(int value) {
     glutPostRedisplay();
-    const int interval = int(1000.0 / refresh_rate);
-    glutTimerFunc(interval > 0 ? unsigned(interval) : 1u, on_redisplay_timer, value);
+    const int refresh = std::max(int(1000.0 / refresh_rate), 1);
+    const int delay = redraw_may_come_without_frame()
+                          ? refresh
+                          : redisplay_delay_ms(monotonic_us(), last_produce_tick_us(), refresh,
+                                               OVERDUE_FRAME_POLL_MS);
+    glutTimerFunc(unsigned(delay), on_redisplay_timer, value);
 }
 
 void on_reshape(int width, int height) {
@@ -39,11 +53,13 @@ void on_reshape(int width, int height) {
     window_reshaped = 1;
     // The next drawing sets the projection up for the new size.
     gl_state.projection_mode = PROJECTION_RESET;
+    glutPostRedisplay();
 }
 
 // The close button only records the request; the stop sequence ends the process.
 void on_close_request() {
     exit_request.fetch_or(1);
+    wake_runtime_loop();
 }
 
 }  // namespace
