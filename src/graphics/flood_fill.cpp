@@ -45,13 +45,6 @@ FillBuffers palette_buffers;
 FillBuffers blending_buffers;
 FillBuffers opaque_buffers;
 
-struct View {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-
 bool resize_frontier(FillFrontier& f, uint32_t capacity) {
     auto* x = static_cast<uint16_t*>(std::realloc(f.x, sizeof(uint16_t) * capacity));
     if (x != nullptr) f.x = x;
@@ -75,9 +68,10 @@ bool grow_frontier(FillFrontier& f) {
     return resize_frontier(f, f.capacity * 2);
 }
 
-void create_buffers(FillBuffers& b) {
-    bool made = resize_frontier(b.current, FILL_FRONTIER_CAPACITY) &&
-                resize_frontier(b.next, FILL_FRONTIER_CAPACITY);
+// Only the blending fill spreads wave by wave; the others paint runs and need no frontiers.
+void create_buffers(FillBuffers& b, bool with_frontiers) {
+    bool made = !with_frontiers || (resize_frontier(b.current, FILL_FRONTIER_CAPACITY) &&
+                                    resize_frontier(b.next, FILL_FRONTIER_CAPACITY));
     b.examined = static_cast<uint8_t*>(std::calloc(FILL_MAP_PIXELS, 1));
     if (!made || b.examined == nullptr) {
         raise_error(CRITICAL_OUT_OF_MEMORY);  // ends the process
@@ -105,8 +99,8 @@ bool ensure_examined_map(FillBuffers& b, size_t pixels) {
 // value before painting. Pixels are stored atomically, since frame production may be reading
 // them. Returns false when a frontier could not grow: the wave stops where it got to.
 template <typename Pixel, typename Paint>
-bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const View& view, int32_t start_x,
-                 int32_t start_y, Pixel border, Paint paint) {
+bool spread_fill(FillBuffers& b, Pixel* pixels, uint32_t width, const FillView& view,
+                 int32_t start_x, int32_t start_y, Pixel border, Paint paint) {
     uint8_t* const examined = b.examined;
     FillFrontier* current = &b.current;
     FillFrontier* next = &b.next;
@@ -192,7 +186,8 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra
     const bool true_colour = image->bytes_per_pixel == 4;
     FillBuffers& buffers =
         !true_colour ? palette_buffers : (image->blend_off ? opaque_buffers : blending_buffers);
-    std::call_once(buffers.created, create_buffers, std::ref(buffers));
+    std::call_once(buffers.created, create_buffers, std::ref(buffers),
+                   &buffers == &blending_buffers);
 
     if (!(flags & FILL_COLOUR_GIVEN)) fill = image->foreground_colour;
     if (!(flags & FILL_BORDER_GIVEN)) border = fill;
@@ -213,9 +208,9 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra
     PixelPosition start = corner_to_pixel(image, image->last_x, image->last_y);
     // The view always lies inside the image; bounding it by the image as well keeps even a
     // damaged view from letting the wave leave the storage.
-    const View view{std::max(image->view_x1, 0), std::max(image->view_y1, 0),
-                    std::min(image->view_x2, image->width - 1),
-                    std::min(image->view_y2, image->height - 1)};
+    const FillView view{std::max(image->view_x1, 0), std::max(image->view_y1, 0),
+                        std::min(image->view_x2, image->width - 1),
+                        std::min(image->view_y2, image->height - 1)};
     if (image->pixels == nullptr || (image->bytes_per_pixel != 1 && !true_colour) ||
         start.column < view.left || start.column > view.right || start.row < view.top ||
         start.row > view.bottom) {
@@ -228,19 +223,18 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra
     // Where a pixel simply receives the fill value, the region is painted run by run (the same
     // pixels, many times faster; a run list that cannot grow raises the error itself); blending
     // keeps the wave, one pixel at a time.
-    const FillView runs_view{view.left, view.top, view.right, view.bottom};
     bool complete = true;
     if (!true_colour) {
         const uint8_t border_byte = uint8_t(border);
         const uint8_t fill_byte = uint8_t(fill);
         if (image->pixels[start_index] == border_byte) return;
-        fill_spans(image->pixels, buffers.examined, image->width, runs_view, start.column,
-                   start.row, border_byte, fill_byte);
+        fill_spans(image->pixels, buffers.examined, image->width, view, start.column, start.row,
+                   border_byte, fill_byte);
     } else {
         auto* pixels = reinterpret_cast<uint32_t*>(image->pixels);
         if (pixels[start_index] == border) return;
         if (image->blend_off) {
-            fill_spans(pixels, buffers.examined, image->width, runs_view, start.column, start.row,
+            fill_spans(pixels, buffers.examined, image->width, view, start.column, start.row,
                        border, fill);
         } else {
             complete =
