@@ -176,10 +176,8 @@ bool file_at_end(int32_t number) {
 
 void close_file(int32_t number) {
     if (error_pending()) return;
-    OpenFile* file = open_file_of(number);
-    if (file == nullptr) return;
-    ::close(file->fd);
-    *file = {-1, FILE_MODE_FREE, 0};
+    if (open_file_of(number) == nullptr) return;
+    release_file(number);
 }
 
 void release_file(int32_t number) {

@@ -1,11 +1,11 @@
 #include "screen/font.h"
-#include "screen/glyph_rows.h"
 
 #include <cstring>
 
 #include "core/display_words.h"
 #include "core/errors.h"
 #include "platform/shared_bytes.h"
+#include "screen/glyph_rows.h"
 #include "screen/image.h"
 #include "screen/pixels.h"
 
