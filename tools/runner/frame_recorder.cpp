@@ -1,86 +1,54 @@
 #include "runner/frame_recorder.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/png_file.h"
-#include "platform/process.h"
-#include "runner/frame_consumer.h"
+#include "runner/frame_queue.h"
 
 namespace {
 
-struct FrameRecorder {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::string directory;
-    std::vector<KeptFrame> queue;  // a ring; entries keep their buffers for reuse
-    size_t head;                   // oldest waiting frame
-    size_t count;                  // frames waiting, the one being written included
-    RecordingResult result;
-    bool writer_started;
-};
-
 // Never destroyed: the writer thread waits on it for ever, and destroying a condition
 // variable that a thread waits on blocks the process's exit.
-FrameRecorder& recorder = *new FrameRecorder{};
+FrameQueue& queue = *new FrameQueue{};
+// Set while the queue is drained; counted by the writer thread, read once the queue is drained.
+std::string directory;
+uint64_t written = 0;
+uint64_t failed = 0;
+
+void write_frame(const QueuedFrame& entry) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/frame_%06llu.png",
+                  static_cast<unsigned long long>(entry.frame.number));
+    const std::string path = directory + name;
+    const bool ok =
+        write_png_rgb(path.c_str(), entry.frame.pixels, entry.frame.width, entry.frame.height);
+    ++(ok ? written : failed);
+}
 
 void write_frames() {
-    for (;;) {
-        std::unique_lock<std::mutex> guard(recorder.lock);
-        recorder.changed.wait(guard, [] { return recorder.count > 0; });
-        // The entry stays counted while it is written, so record_frame leaves it alone.
-        const KeptFrame& frame = recorder.queue[recorder.head];
-        char name[40];
-        std::snprintf(name, sizeof name, "/frame_%06llu.png",
-                      static_cast<unsigned long long>(frame.number));
-        const std::string path = recorder.directory + name;
-        guard.unlock();
-        const bool ok = write_png_rgb(path.c_str(), frame.pixels, frame.width, frame.height);
-        guard.lock();
-        ++(ok ? recorder.result.written : recorder.result.failed);
-        recorder.head = (recorder.head + 1) % recorder.queue.size();
-        --recorder.count;
-        recorder.changed.notify_all();
-    }
+    serve_frame_queue(queue);
 }
 
 }  // namespace
 
-void start_frame_recorder(const char* directory, int32_t capacity) {
-    std::unique_lock<std::mutex> guard(recorder.lock);
+void start_frame_recorder(const char* target_directory, int32_t capacity) {
+    std::unique_lock<std::mutex> guard(queue.lock);
     // A new recording (tests make several) begins once the last one is written out.
-    recorder.changed.wait(guard, [] { return recorder.count == 0; });
-    for (KeptFrame& entry : recorder.queue) free_kept_frame(&entry);
-    recorder.directory = directory;
-    recorder.queue.assign(size_t(capacity < 1 ? 1 : capacity), KeptFrame{nullptr, 0, 0, 0, 0});
-    recorder.head = 0;
-    recorder.result = RecordingResult{0, 0, 0};
-    if (!recorder.writer_started) {
-        recorder.writer_started = true;
-        start_thread(write_frames);
-    }
+    drain_frame_queue(queue, guard);
+    directory = target_directory;
+    written = 0;
+    failed = 0;
+    queue.handle = write_frame;
+    restart_frame_queue(queue, capacity, write_frames);
 }
 
 void record_frame(const KeptFrame& frame) {
-    std::lock_guard<std::mutex> guard(recorder.lock);
-    if (recorder.count == recorder.queue.size()) {
-        ++recorder.result.dropped;
-        return;
-    }
-    KeptFrame& entry = recorder.queue[(recorder.head + recorder.count) % recorder.queue.size()];
-    if (!copy_kept_frame(&entry, frame)) {
-        ++recorder.result.dropped;
-        return;
-    }
-    ++recorder.count;
-    recorder.changed.notify_all();
+    queue_frame(queue, frame, 0);
 }
 
 RecordingResult finish_recording() {
-    std::unique_lock<std::mutex> guard(recorder.lock);
-    recorder.changed.wait(guard, [] { return recorder.count == 0; });
-    return recorder.result;
+    std::unique_lock<std::mutex> guard(queue.lock);
+    drain_frame_queue(queue, guard);
+    return RecordingResult{written, queue.dropped, failed};
 }

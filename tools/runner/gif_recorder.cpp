@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/process.h"
 #include "runner/frame_consumer.h"
+#include "runner/frame_queue.h"
 #include "screen/palette.h"
 
 namespace {
@@ -324,92 +323,48 @@ bool close_gif_writer(GifWriter* w, int64_t end_us) {
 
 namespace {
 
-struct QueuedFrame {
-    KeptFrame frame;
-    int64_t now_us;
-};
+// Never destroyed: the encoder thread waits on it until the process ends. The writer is used
+// by the encoder thread while frames wait, and by the others only once the queue is drained.
+FrameQueue& recording = *new FrameQueue{};
+GifWriter recording_writer;
 
-struct GifRecording {
-    std::mutex lock;
-    std::condition_variable changed;
-    GifWriter writer;
-    std::vector<QueuedFrame> queue;  // a ring; entries keep their buffers for reuse
-    size_t head;
-    size_t count;  // frames waiting, the one being encoded included
-    uint64_t dropped;
-    bool active;
-    bool thread_started;
-};
-
-// Never destroyed: the encoder thread waits on it until the process ends.
-GifRecording& recording = *new GifRecording{};
+void encode_frame(const QueuedFrame& entry) {
+    add_gif_frame(&recording_writer, entry.frame.pixels, entry.frame.width, entry.frame.height,
+                  entry.now_us);
+}
 
 void encode_frames() {
-    for (;;) {
-        std::unique_lock<std::mutex> guard(recording.lock);
-        recording.changed.wait(guard, [] { return recording.count > 0; });
-        // The entry stays counted while it is encoded, so record_gif_frame leaves it alone.
-        const QueuedFrame& entry = recording.queue[recording.head];
-        guard.unlock();
-        add_gif_frame(&recording.writer, entry.frame.pixels, entry.frame.width, entry.frame.height,
-                      entry.now_us);
-        guard.lock();
-        recording.head = (recording.head + 1) % recording.queue.size();
-        --recording.count;
-        recording.changed.notify_all();
-    }
+    serve_frame_queue(recording);
 }
 
 }  // namespace
 
 bool start_gif_recording(const std::string& path, int32_t capacity, std::string* problem) {
     std::unique_lock<std::mutex> guard(recording.lock);
-    recording.changed.wait(guard, [] { return recording.count == 0; });
-    discard_gif_writer(&recording.writer);  // a recording never finished
-    recording.active = false;
-    if (!open_gif_writer(&recording.writer, path, problem)) return false;
-    for (QueuedFrame& entry : recording.queue) free_kept_frame(&entry.frame);
-    recording.queue.assign(size_t(capacity < 1 ? 1 : capacity),
-                           QueuedFrame{KeptFrame{nullptr, 0, 0, 0, 0}, 0});
-    recording.head = 0;
-    recording.dropped = 0;
-    recording.active = true;
-    if (!recording.thread_started) {
-        recording.thread_started = true;
-        start_thread(encode_frames);
-    }
+    drain_frame_queue(recording, guard);
+    discard_gif_writer(&recording_writer);  // a recording never finished
+    recording.accepting = false;
+    if (!open_gif_writer(&recording_writer, path, problem)) return false;
+    recording.handle = encode_frame;
+    restart_frame_queue(recording, capacity, encode_frames);
     return true;
 }
 
 void record_gif_frame(const KeptFrame& frame, int64_t now_us) {
-    std::lock_guard<std::mutex> guard(recording.lock);
-    if (!recording.active) return;
-    if (recording.count == recording.queue.size()) {
-        ++recording.dropped;
-        return;
-    }
-    QueuedFrame& entry =
-        recording.queue[(recording.head + recording.count) % recording.queue.size()];
-    if (!copy_kept_frame(&entry.frame, frame)) {
-        ++recording.dropped;
-        return;
-    }
-    entry.now_us = now_us;
-    ++recording.count;
-    recording.changed.notify_all();
+    queue_frame(recording, frame, now_us);
 }
 
 void wait_for_gif_encoder() {
     std::unique_lock<std::mutex> guard(recording.lock);
-    recording.changed.wait(guard, [] { return recording.count == 0; });
+    drain_frame_queue(recording, guard);
 }
 
 GifRecordingResult finish_gif_recording(int64_t end_us) {
     std::unique_lock<std::mutex> guard(recording.lock);
-    recording.changed.wait(guard, [] { return recording.count == 0; });
-    if (!recording.active) return GifRecordingResult{false, 0, 0, 0, "no recording was started"};
-    recording.active = false;
-    const bool ok = close_gif_writer(&recording.writer, end_us);
-    return GifRecordingResult{ok, recording.writer.images, recording.writer.quantised,
-                              recording.dropped, recording.writer.problem};
+    drain_frame_queue(recording, guard);
+    if (!recording.accepting) return GifRecordingResult{false, 0, 0, 0, "no recording was started"};
+    recording.accepting = false;
+    const bool ok = close_gif_writer(&recording_writer, end_us);
+    return GifRecordingResult{ok, recording_writer.images, recording_writer.quantised,
+                              recording.dropped, recording_writer.problem};
 }
