@@ -24,9 +24,9 @@
 #include "platform/time.h"
 #include "runner/frame_consumer.h"
 #include "runner/frame_recorder.h"
+#include "runner/gif_recorder.h"
 #include "runner/key_script.h"
 #include "runner/variable_report.h"
-#include "runner/gif_recorder.h"
 #include "values/rt_string.h"
 
 namespace {
