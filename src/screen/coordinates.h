@@ -5,7 +5,13 @@
 // asked otherwise) and the last point, the graphics cursor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "screen/checked_convert.h"
 #include "screen/image.h"
@@ -31,8 +37,9 @@ struct PixelPosition {
 void set_world_window(float x1, float y1, float x2, float y2, uint32_t flags);
 
 // Point rule (set_pixel): world transform in extended precision, not narrowed, then rounded
-// to nearest, ties to even, then the view origin is added (except in COORDS_PLAIN).
-inline PixelPosition point_to_pixel(const Image* image, float x, float y) {
+// to nearest, ties to even, then the view origin is added (except in COORDS_PLAIN). This is
+// the rule itself; point_to_pixel below gives the same result faster and falls back to it.
+inline PixelPosition point_to_pixel_extended(const Image* image, float x, float y) {
     long double px = x;
     long double py = y;
     if (image->coordinate_mode == COORDS_WORLD) {
@@ -46,6 +53,67 @@ inline PixelPosition point_to_pixel(const Image* image, float x, float y) {
     }
     return p;
 }
+
+#if defined(__SSE2__)
+// Two neighbouring 32-bit fields of an image (an x and its y) in the low half of a register.
+inline __m128i load_field_pair(const void* first) {
+    int64_t pair;
+    std::memcpy(&pair, first, sizeof pair);
+    return _mm_cvtsi64_si128(pair);
+}
+static_assert(offsetof(Image, world_scale_y) == offsetof(Image, world_scale_x) + 4);
+static_assert(offsetof(Image, world_offset_y) == offsetof(Image, world_offset_x) + 4);
+static_assert(offsetof(Image, view_y1) == offsetof(Image, view_x1) + 4);
+static_assert(offsetof(Image, view_y2) == offsetof(Image, view_x2) + 4);
+static_assert(offsetof(Image, view_origin_y) == offsetof(Image, view_origin_x) + 4);
+
+// The point rule for both coordinates at once in double precision, where it provably rounds
+// like the extended form. round_point_in_double converts the coordinates to pixel values s
+// (view origin not added), rounds them to 32-bit integers n (in the low lanes of `whole`, and
+// as doubles in `rounded`) and returns a mask with all ones in each lane where n is provably
+// what the extended rule gives.
+//
+// A float times a float is exact in double (48 mantissa bits), so s differs from the exact
+// x * scale + offset only by the rounding of the sum, and the extended value by at most 2^-64
+// of it. When s lies less than 0.5 - 2^-20 from a 32-bit integer n, |s| is below 2^31 + 1,
+// both errors stay under 2^-21, and the exact, the extended and the double value all have n
+// as their nearest integer, whatever rounding the conversion used. Values near a tie, beyond
+// 32 bits, NaN and infinities fail the test.
+inline __m128d round_point_in_double(const Image* image, float x, float y, __m128i* whole,
+                                     __m128d* rounded) {
+    __m128d value = _mm_cvtps_pd(_mm_setr_ps(x, y, 0.0f, 0.0f));
+    if (image->coordinate_mode == COORDS_WORLD) {
+        const __m128 factors = _mm_castsi128_ps(load_field_pair(&image->world_scale_x));
+        const __m128 offsets = _mm_castsi128_ps(load_field_pair(&image->world_offset_x));
+        value = _mm_add_pd(_mm_mul_pd(value, _mm_cvtps_pd(factors)), _mm_cvtps_pd(offsets));
+    }
+    *whole = _mm_cvtpd_epi32(value);
+    *rounded = _mm_cvtepi32_pd(*whole);
+    // |s - n| < 0.5 - 2^-20, tested on the square (which needs no sign mask; the bound is far
+    // from where squaring could blur it).
+    const __m128d distance = _mm_sub_pd(value, *rounded);
+    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), _mm_set1_pd(0.25 - 0x1p-19));
+}
+
+// The point rule, as point_to_pixel_extended gives it, faster where that is provably equal.
+inline PixelPosition point_to_pixel(const Image* image, float x, float y) {
+    __m128i whole;
+    __m128d rounded;
+    if (_mm_movemask_pd(round_point_in_double(image, x, y, &whole, &rounded)) == 3) {
+        PixelPosition p{_mm_cvtsi128_si32(whole), _mm_cvtsi128_si32(_mm_srli_si128(whole, 4))};
+        if (image->coordinate_mode != COORDS_PLAIN) {
+            p.column = add_saturated(p.column, image->view_origin_x);
+            p.row = add_saturated(p.row, image->view_origin_y);
+        }
+        return p;
+    }
+    return point_to_pixel_extended(image, x, y);
+}
+#else
+inline PixelPosition point_to_pixel(const Image* image, float x, float y) {
+    return point_to_pixel_extended(image, x, y);
+}
+#endif
 
 // Corner rule (fill_box, flood_fill): as point_to_pixel, but the transformed value is first
 // narrowed to single precision.

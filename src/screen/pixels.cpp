@@ -81,7 +81,16 @@ uint32_t read_pixel(int32_t column, int32_t row) {
     return 0;
 }
 
-void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
+void draw_last_point(Image* image, uint32_t colour) {
+    PixelPosition p = point_to_pixel_extended(image, image->last_x, image->last_y);
+    // Outside COORDS_PLAIN the view decides; the image test beside it keeps even a damaged
+    // view from letting the point leave the storage.
+    bool visible = inside_image(image, p.column, p.row) &&
+                   (image->coordinate_mode == COORDS_PLAIN || view_contains(image, p.column, p.row));
+    if (visible) write_colour(image, pixel_index(image, p.column, p.row), colour);
+}
+
+void set_pixel_general(float x, float y, uint32_t colour, uint32_t flags) {
     if (pending_error.load(std::memory_order_relaxed) != 0) return;
     Image* image = write_image();
     if (image->is_text) {
@@ -97,12 +106,7 @@ void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
     }
     if (!(flags & PIXEL_COLOUR_GIVEN)) colour = image->foreground_colour;
     image->draw_colour = colour;
-    PixelPosition p = point_to_pixel(image, image->last_x, image->last_y);
-    bool visible = image->coordinate_mode == COORDS_PLAIN ? inside_image(image, p.column, p.row)
-                                                          : view_contains(image, p.column, p.row);
-    if (visible && image->pixels != nullptr) {
-        write_colour(image, pixel_index(image, p.column, p.row), colour);
-    }
+    draw_last_point(image, colour);
 }
 
 void fill_box(float x1, float y1, float x2, float y2, uint32_t colour) {
