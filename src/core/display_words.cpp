@@ -1,17 +1,35 @@
 #include "core/display_words.h"
 
+#include "core/stop.h"
 #include "platform/time.h"
 
 std::atomic<int32_t> auto_display{1};
 std::atomic<int32_t> frame_cache_valid{0};
 std::atomic<int32_t> force_full_frame{0};
 std::atomic<int32_t> screen_change_handshake{HANDSHAKE_IDLE};
+std::atomic<uint32_t> program_quiet_word{0};
 
 void reset_display_words() {
     auto_display.store(1);
     frame_cache_valid.store(0);
     force_full_frame.store(0);
     screen_change_handshake.store(HANDSHAKE_IDLE);
+    program_quiet_word.store(0);
+}
+
+void begin_program_quiet() {
+    if ((program_quiet_word.load(std::memory_order_relaxed) & 1) == 0) {
+        program_quiet_word.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void end_program_quiet() {
+    // A producer that still reads the old odd value skips one look at most; the look after it
+    // sees the new value and compares.
+    if ((program_quiet_word.load(std::memory_order_relaxed) & 1) != 0) {
+        program_quiet_word.fetch_add(1, std::memory_order_seq_cst);
+        wake_resting_runtime_loop();  // frames may change again: the loop ticks again
+    }
 }
 
 bool begin_geometry_change(bool take_handshake) {

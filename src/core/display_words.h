@@ -19,12 +19,16 @@ extern std::atomic<int32_t> frame_cache_valid;
 // Build the next graphics frame even if it looks unchanged.
 extern std::atomic<int32_t> force_full_frame;
 extern std::atomic<int32_t> screen_change_handshake;
+// Odd while the program thread waits for a key and draws nothing; the start and the end of each
+// such wait advance it. A producer that looked at a graphics image under an odd value need not
+// compare it again while the value stays the same: nothing can have been drawn since.
+extern std::atomic<uint32_t> program_quiet_word;
 
 constexpr int32_t HANDSHAKE_IDLE = 0;
 constexpr int32_t HANDSHAKE_REQUESTED = 1;
 constexpr int32_t HANDSHAKE_GRANTED = 2;
 
-// Puts all four words back to their start values (start-up and tests).
+// Puts all five words back to their start values (start-up and tests).
 void reset_display_words();
 
 // Writer side (program thread). take_handshake says whether the caller's conditions for
@@ -35,6 +39,11 @@ void reset_display_words();
 bool begin_geometry_change(bool take_handshake);
 // Sets the handshake idle again when it was taken (or when the caller's conditions say so).
 void end_geometry_change(bool handshake_taken);
+
+// Program thread: around a wait in which it draws nothing. The start publishes everything drawn
+// before it; the end comes before anything is drawn again.
+void begin_program_quiet();
+void end_program_quiet();
 
 // Producer side (runtime loop thread), at the start and at the end of every frame call:
 // grants a pending request and yields once.

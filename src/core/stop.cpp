@@ -14,8 +14,35 @@ void wake_runtime_loop() {
     raise_wake(runtime_loop_wake);
 }
 
-void wait_for_runtime_loop_wake(int64_t ms) {
-    wait_for_wake(runtime_loop_wake, ms);
+bool wait_for_runtime_loop_wake(int64_t ms) {
+    return wait_for_wake(runtime_loop_wake, ms);
+}
+
+namespace {
+// The loop's rest: none, being decided (wakers already count it), or under way.
+constexpr int32_t TICKING = 0;
+constexpr int32_t DECIDING = 1;
+constexpr int32_t RESTING = 2;
+std::atomic<int32_t> runtime_loop_rest{TICKING};
+}  // namespace
+
+bool begin_runtime_loop_rest(bool (*may_rest)()) {
+    runtime_loop_rest.store(DECIDING, std::memory_order_seq_cst);
+    const bool rests = may_rest();
+    runtime_loop_rest.store(rests ? RESTING : TICKING, std::memory_order_seq_cst);
+    return rests;
+}
+
+void end_runtime_loop_rest() {
+    runtime_loop_rest.store(TICKING, std::memory_order_seq_cst);
+}
+
+bool runtime_loop_rests() {
+    return runtime_loop_rest.load(std::memory_order_seq_cst) == RESTING;
+}
+
+void wake_resting_runtime_loop() {
+    if (runtime_loop_rest.load(std::memory_order_seq_cst) != TICKING) raise_wake(runtime_loop_wake);
 }
 
 std::atomic<uint8_t> stop_requested{0};

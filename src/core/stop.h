@@ -21,8 +21,22 @@ constexpr uint32_t PARKED_TIMER = 2;
 // exit_request calls it, so that the loop can wait a whole produce period between ticks without
 // noticing a stop later than a tick of half the length would.
 void wake_runtime_loop();
-// The runtime loop's wait between ticks: ms milliseconds, or less when woken.
-void wait_for_runtime_loop_wake(int64_t ms);
+// The runtime loop's wait between ticks: ms milliseconds, or less when woken. True when woken.
+bool wait_for_runtime_loop_wake(int64_t ms);
+
+// The runtime loop may rest (wait without ticking) while nothing can change the frame: the
+// program thread waits for a key and the display image was looked at during that wait. It
+// marks the rest first and then checks that it may (begin_runtime_loop_rest returns whether it
+// still rests after the check); whoever can end the reason for the rest, the program thread at
+// the end of its wait and the window thread for each key, calls wake_resting_runtime_loop
+// after making its change. Both sides order these steps sequentially consistently, so either
+// the loop sees the change or the waker sees the rest.
+bool begin_runtime_loop_rest(bool (*may_rest)());
+void end_runtime_loop_rest();
+void wake_resting_runtime_loop();
+// True while the runtime loop rests: the newest frame shows the display image as it is, and
+// blink_ticks stands still until the rest ends (it then catches up).
+bool runtime_loop_rests();
 
 // True when the runtime loop must start the stop sequence at the top of an iteration.
 bool exit_requested_untrapped();

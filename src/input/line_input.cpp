@@ -197,7 +197,10 @@ int32_t wait_for_key(LineEditor& e) {
             }
             release_temporaries(e.mark, 0);
         } else {
+            // Nothing is drawn while the editor waits, so frame production may skip its looks.
+            begin_program_quiet();
             wait_for_key_wake(key_wait_ms(key_just_read));
+            end_program_quiet();
             RtString* typed = read_key();
             key_just_read = typed != nullptr && typed->length > 0;
             if (typed && typed->length == 1) key = typed->data[0];

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include "platform/x_frame_wake.h"
+
 namespace {
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 WireToEvent previous_converter = nullptr;
@@ -15,7 +17,8 @@ std::atomic<void (*)()> expose_callback{nullptr};
 
 Bool note_expose(Display* display, XEvent* event, xEvent* wire) {
     Bool keep = previous_converter ? previous_converter(display, event, wire) : True;
-    if (keep && event->type == Expose) {
+    // A frame wake only asks for the redraw the library makes for every Expose.
+    if (keep && event->type == Expose && !is_frame_wake(event)) {
         if (auto cb = expose_callback.load()) cb();
     }
     return keep;  // the library still handles the event as usual

@@ -4,7 +4,8 @@
 // goes away, the uncovered part is blank until the window is drawn again. The library asks for
 // a redraw then, but through the same callback as every timed redraw request, so the renderer
 // could not tell that this one must really draw. A converter hook on the library's connection
-// sees each Expose event as Xlib reads it, just ahead of the library's own handling.
+// sees each Expose event as Xlib reads it, just ahead of the library's own handling. Frame
+// wakes (x_frame_wake.h) are Expose events too but are not reported.
 #pragma once
 
 // display is the window library's Display*; call on the window thread after the window

@@ -45,6 +45,9 @@ struct ProducerCaches {
     // Copies of the display image's cells and palette taken at the start of a text frame.
     uint8_t* cell_snapshot;
     uint32_t palette_snapshot[PALETTE_ENTRIES];
+    // The image last looked at and program_quiet_word at that look (even: no quiet look).
+    const Image* looked_image;
+    uint32_t looked_quiet_word;
 };
 
 // What each slot's buffer shows when it last held a text frame. A slot is rebuilt from its
@@ -62,6 +65,18 @@ struct SlotTextRecord {
 
 ProducerCaches caches;
 SlotTextRecord slot_records[FRAME_SLOT_COUNT];
+
+// True when the image was looked at (compared or built) in the program's current quiet wait:
+// nothing has been drawn into it since.
+bool unchanged_since_quiet_look(const Image* image, uint32_t quiet_word) {
+    return (quiet_word & 1) != 0 && quiet_word == caches.looked_quiet_word &&
+           image == caches.looked_image;
+}
+
+void note_look(const Image* image, uint32_t quiet_word) {
+    caches.looked_image = image;
+    caches.looked_quiet_word = quiet_word;
+}
 
 void reset_caches() {
     std::free(caches.indices);
@@ -100,12 +115,19 @@ Build build_palette_frame(int slot, Image* image) {
     const size_t palette_size = size_t(1) << image->bits_per_pixel;
     const uint8_t* pixels = image->pixels;
 
+    // Read before the pixels: what was drawn before the wait began is in them.
+    const uint32_t quiet_word = program_quiet_word.load(std::memory_order_acquire);
     if (n == caches.index_size && caches.indices != nullptr) {
         if (force_full_frame.load() == 0) {
             if (software_layer_order.load() == 0) return Build::SKIPPED;
+            if (frame_cache_valid.load() != 0 && image->compatible_mode != MODE10 &&
+                unchanged_since_quiet_look(image, quiet_word)) {
+                return Build::SKIPPED;
+            }
             if (frame_cache_valid.load() != 0 &&
                 shared_bytes_equal(image->palette, caches.palette, palette_size * 4) &&
                 shared_bytes_equal(pixels, caches.indices, n)) {
+                note_look(image, quiet_word);
                 return Build::SKIPPED;
             }
         }
@@ -124,6 +146,7 @@ Build build_palette_frame(int slot, Image* image) {
     copy_shared_bytes(caches.palette, image->palette, palette_size * 4);
 
     expand_palette_indices(caches.indices, caches.palette, target.pixels, n);
+    note_look(image, quiet_word);
     return Build::COMPLETED;
 }
 
@@ -132,13 +155,18 @@ Build build_palette_frame(int slot, Image* image) {
 
 Build build_true_colour_frame(int slot, Image* image) {
     const size_t bytes = size_t(image->width) * image->height * 4;
+    const uint32_t quiet_word = program_quiet_word.load(std::memory_order_acquire);
     if (force_full_frame.load() == 0) {
         int newest = find_newest_frame();
         if (newest >= 0 && frame_cache_valid.load() != 0) {
             const FrameSlot& last = frame_slots[newest];
             if (size_t(last.width) * size_t(last.height) == size_t(image->width) * image->height) {
                 if (software_layer_order.load() == 0) return Build::SKIPPED;
-                if (shared_bytes_equal(image->pixels, last.pixels, bytes)) return Build::SKIPPED;
+                if (unchanged_since_quiet_look(image, quiet_word)) return Build::SKIPPED;
+                if (shared_bytes_equal(image->pixels, last.pixels, bytes)) {
+                    note_look(image, quiet_word);
+                    return Build::SKIPPED;
+                }
             }
         }
     }
@@ -147,6 +175,7 @@ Build build_true_colour_frame(int slot, Image* image) {
     slot_records[slot].valid = false;
     if (!make_room_in_slot(target, image->width, image->height, &fresh)) return Build::SKIPPED;
     copy_shared_bytes(target.pixels, image->pixels, bytes);
+    note_look(image, quiet_word);
     return Build::COMPLETED;
 }
 
@@ -380,6 +409,19 @@ bool build_frame(int slot) {
 }
 
 }  // namespace
+
+bool frames_unchanged_while_quiet() {
+    if (auto_display.load() == 0 || force_full_frame.load() != 0 || screen_change_in_progress()) {
+        return false;
+    }
+    const Image* image = display_image();
+    if (!is_usable_display_image(image) || is_text_frame(image) ||
+        image->compatible_mode == MODE10) {
+        return false;
+    }
+    return unchanged_since_quiet_look(image,
+                                      program_quiet_word.load(std::memory_order_seq_cst));
+}
 
 FrameSize frame_size_of(const Image* image) {
     if (!is_text_frame(image)) return {int32_t(image->width), int32_t(image->height)};

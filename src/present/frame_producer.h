@@ -24,3 +24,8 @@ void reset_frame_production();
 
 // Builds the next frame from the display image, or skips it when nothing visible changed.
 void produce_frame();
+
+// True when the next frames cannot differ from the newest one until the program thread's
+// quiet wait ends (program_quiet_word): the display image is a graphics image whose frame
+// does not follow the blink clock, and it was looked at during this wait.
+bool frames_unchanged_while_quiet();

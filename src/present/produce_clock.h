@@ -19,3 +19,11 @@ int64_t last_produce_tick_us();
 // a period and a millisecond, never less than 1 ms.
 int32_t redisplay_delay_ms(int64_t now_us, int64_t last_tick_us, int32_t refresh_ms,
                            int32_t overdue_poll_ms);
+
+// The window layer's way to hear of a new frame as soon as it is ready, instead of looking on
+// a clock of its own: notify runs on the runtime loop thread. nullptr stops the notices.
+void set_frame_ready_notifier(void (*notify)());
+// Called by the runtime loop after its produce tick: notifies when a slot holds a frame that
+// the renderer has not picked up yet (again on later ticks while it stays unpicked, so that a
+// notice that came too early for the renderer is not the last one).
+void notify_if_frame_waiting();

@@ -18,6 +18,9 @@
 
 namespace {
 constexpr size_t BIOS_TICK_COUNTER = 0x46C;
+// The longest rest: what nothing wakes the loop for (a lock key toggled by another client
+// without a key event) is looked at least this often.
+constexpr int64_t REST_GUARD_MS = 1000;
 
 [[noreturn]] void stop() {
     // The timer thread and a line editor waiting for a key must notice shutting_down as soon
@@ -48,20 +51,42 @@ bool run_produce_step(int& produce_toggle) {
     return true;
 }
 
+// While the program waits for a key and its graphics frame cannot change, the ticks would only
+// count: the loop waits until the wait ends, a key comes or the guard time is over, then
+// counts the blink ticks it let pass and waits for the next tick at the old pace, so that a
+// frame drawn after the rest comes exactly when it would have come without it.
+void rest_while_frames_are_unchanged() {
+    const int64_t from_us = last_produce_tick_us();
+    wait_for_runtime_loop_wake(REST_GUARD_MS);
+    end_runtime_loop_rest();
+    if (exit_requested_untrapped() || stop_requested.load()) stop();
+    const int64_t now_us = monotonic_us();
+    const int64_t passed = now_us > from_us ? (now_us - from_us) / PRODUCE_PERIOD_US : 0;
+    if (passed > 0) blink_ticks.fetch_add(int32_t(passed));
+    const int64_t next_us = from_us + (passed + 1) * PRODUCE_PERIOD_US;
+    if (next_us > now_us) wait_for_runtime_loop_wake((next_us - now_us + 999) / 1000);
+}
+
 void runtime_loop() {
     name_current_thread("runtime loop");
     int produce_toggle = 0;
     for (;;) {
         if (exit_requested_untrapped()) stop();
         store_bios_ticks(bios_ticks_of(time_of_day_ms()));
-        // Two iterations of 15 ms and the 1 ms of the emulated vertical retrace (no retrace
-        // indicators are emulated; nothing reads them) in one wait: the produce tick and the
-        // lock-key upkeep each still come every 32 ms, with half the wake-ups. A close or stop
-        // request ends the wait at once, so neither is noticed later than before.
-        wait_for_runtime_loop_wake(2 * (15 + 1));
+        if (begin_runtime_loop_rest(frames_unchanged_while_quiet)) {
+            rest_while_frames_are_unchanged();
+        } else {
+            // Two iterations of 15 ms and the 1 ms of the emulated vertical retrace (no
+            // retrace indicators are emulated; nothing reads them) in one wait: the produce
+            // tick and the lock-key upkeep each still come every 32 ms, with half the
+            // wake-ups. A close or stop request ends the wait at once, so neither is noticed
+            // later than before.
+            wait_for_runtime_loop_wake(2 * (15 + 1));
+        }
         if (exit_requested_untrapped() || stop_requested.load()) stop();
         run_produce_step(produce_toggle);  // the produce tick
         run_produce_step(produce_toggle);  // flips the toggle back: the other iteration
+        notify_if_frame_waiting();
         synchronise_lock_keys_with(query_lock_toggles());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/display_words.h"
 #include "core/errors.h"
 #include "core/event_timers.h"
 #include "core/stop.h"
@@ -52,6 +53,35 @@ TEST(StopSequence, ParkingAProgramThatIsShuttingDownSetsItsBit) {
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RuntimeLoopRest, EndOfTheProgramsQuietWaitWakesARestingLoopOnly) {
+    reset_display_words();
+    wait_for_runtime_loop_wake(0);  // lowers a wake-up left by an earlier test
+    EXPECT_FALSE(begin_runtime_loop_rest([] { return false; }));
+    begin_program_quiet();
+    end_program_quiet();  // the loop does not rest: nothing is raised
+    EXPECT_FALSE(wait_for_runtime_loop_wake(1));
+
+    ASSERT_TRUE(begin_runtime_loop_rest([] { return true; }));
+    begin_program_quiet();
+    const int64_t start = monotonic_us();
+    std::thread program([] {
+        sleep_ms(20);
+        end_program_quiet();
+    });
+    EXPECT_TRUE(wait_for_runtime_loop_wake(10000));
+    EXPECT_LT(monotonic_us() - start, 5000000) << "the rest was not ended by the program";
+    program.join();
+    end_runtime_loop_rest();
+
+    // A key ends a rest the same way; without a rest it raises nothing.
+    ASSERT_TRUE(begin_runtime_loop_rest([] { return true; }));
+    wake_resting_runtime_loop();
+    EXPECT_TRUE(wait_for_runtime_loop_wake(10000));
+    end_runtime_loop_rest();
+    wake_resting_runtime_loop();
+    EXPECT_FALSE(wait_for_runtime_loop_wake(1));
 }
 
 }  // namespace

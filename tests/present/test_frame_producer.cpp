@@ -105,6 +105,55 @@ TEST_F(FrameProduction, UnchangedPaletteFrameIsSkippedButStillCounts) {
     EXPECT_EQ(force_full_frame.load(), 0);
 }
 
+TEST_F(FrameProduction, QuietWaitSkipsLooksOnlyWhileNothingCanBeDrawn) {
+    Image* screen = make_screen(12, 16, 16);
+    produce();
+    EXPECT_FALSE(frames_unchanged_while_quiet()) << "looked at outside a quiet wait";
+
+    // Drawn just before the wait: the first look of the wait still compares and shows it.
+    screen->pixels[4] = 9;
+    begin_program_quiet();
+    EXPECT_FALSE(frames_unchanged_while_quiet());
+    std::vector<uint32_t> frame = produce();
+    EXPECT_EQ(frame[4], screen->palette[9]);
+    EXPECT_TRUE(frames_unchanged_while_quiet());
+    const int looked = find_newest_frame();
+    produce_frame();
+    EXPECT_EQ(find_newest_frame(), looked);
+
+    // Drawn after the wait: looked at again.
+    end_program_quiet();
+    EXPECT_FALSE(frames_unchanged_while_quiet());
+    screen->pixels[5] = 3;
+    frame = produce();
+    EXPECT_EQ(frame[5], screen->palette[3]);
+
+    // A forced frame is never skipped.
+    begin_program_quiet();
+    produce_frame();
+    EXPECT_TRUE(frames_unchanged_while_quiet());
+    force_full_frame = 1;
+    EXPECT_FALSE(frames_unchanged_while_quiet());
+    end_program_quiet();
+
+    // Text screens and mode 10 follow the blink clock; true colour does not.
+    struct Kind {
+        int32_t mode, width, height;
+        bool rests;
+    } kinds[] = {{0, 80, 25, false}, {10, 64, 35, false}, {32, 8, 8, true}, {13, 32, 20, true}};
+    for (const Kind& kind : kinds) {
+        reset_display_words();
+        reset_frame_production();
+        start_image_test();
+        make_screen(kind.mode, kind.width, kind.height);
+        begin_program_quiet();
+        produce_frame();
+        produce_frame();
+        EXPECT_EQ(frames_unchanged_while_quiet(), kind.rests) << "mode " << kind.mode;
+        end_program_quiet();
+    }
+}
+
 TEST_F(FrameProduction, HiddenSoftwareLayerProducesGraphicsFramesOnlyOnSizeChange) {
     Image* screen = make_screen(12, 16, 16);
     produce();

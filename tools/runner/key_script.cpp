@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/stop.h"
 #include "input/key_buffer.h"
 #include "input/key_codes.h"
 #include "input/keyboard.h"
@@ -134,7 +135,9 @@ bool feed_next_key(KeyFeeder* feeder) {
         feeder->ticks_at_poll = blink_ticks.load();
         return false;
     }
-    if (blink_ticks.load() - feeder->ticks_at_poll < 2) return false;
+    // Two produce ticks after the poll the frame shows what the program drew before it; a
+    // resting runtime loop has already looked at the screen as it is and stops the count.
+    if (blink_ticks.load() - feeder->ticks_at_poll < 2 && !runtime_loop_rests()) return false;
     feeder->poll_seen = false;
     const int32_t code = key_code_of_byte(feeder->keys[feeder->next++]);
     key_press(code);

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
+#include "core/stop.h"
 #include "input/key_pairing.h"
 #include "input/key_translation.h"
 #include "platform/key_state.h"
@@ -73,10 +74,16 @@ void on_mouse_wheel(int wheel, int direction, int x, int y) {
     record_mouse_wheel(wheel, direction, x, y);
 }
 
+// Every raw key also ends a rest of the runtime loop, whose lock-key upkeep may have work.
+void on_scan_code(int32_t scan_code, int32_t direction) {
+    keyboard_message_hook(scan_code, direction);
+    wake_resting_runtime_loop();
+}
+
 }  // namespace
 
 void install_input_hooks() {
-    KeyHookCallbacks callbacks{keyboard_message_hook, runtime_event_hook, note_scroll_lock_press};
+    KeyHookCallbacks callbacks{on_scan_code, runtime_event_hook, note_scroll_lock_press};
     install_key_hook(glXGetCurrentDisplay(), callbacks);
 }
 

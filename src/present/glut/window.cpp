@@ -15,6 +15,7 @@
 #include "platform/time.h"
 #include "platform/x_close_filter.h"
 #include "platform/x_expose_hook.h"
+#include "platform/x_frame_wake.h"
 #include "platform/x_window_placement.h"
 #include "present/glut/input_callbacks.h"
 #include "present/glut/renderer.h"
@@ -29,21 +30,53 @@ constexpr int FIRST_REDISPLAY_MS = 8;
 // A late produce tick is looked for this often until its frame is there.
 constexpr int32_t OVERDUE_FRAME_POLL_MS = 2;
 
-// Asks for a redraw just after each produce tick, when a new frame can be there: a frame then
-// shows about a millisecond after it is made instead of at the next refresh of the window's own
-// clock, and the window thread wakes once per produce period instead of once per refresh of the
-// screen. While something other than a frame may need a redraw (a full-screen change, a resize
-// in progress, a pause), and while no frames are produced, it asks once per refresh as before.
-// Resizes, exposures and keys ask for a redraw of their own at once. The timer is re-armed for
-// the whole interval: sleeping part of it inside the callback would only add a wake-up.
-void on_redisplay_timer(int value) {
-    glutPostRedisplay();
+// While the runtime loop wakes the window for each new frame, the timer only stands guard.
+constexpr int32_t FRAME_WAKE_GUARD_MS = 1000;
+
+// Redisplay timers cannot be cancelled; a timer whose chain is no longer the live one ends
+// when it fires.
+int timer_chain = 0;
+bool timer_waits_long = false;
+
+void on_redisplay_timer(int chain);
+
+// Arms the next redisplay timer of the live chain. While something other than a frame may
+// need a redraw (a full-screen change, a resize in progress, a pause, an exposure) it comes
+// once per refresh. Otherwise, when the runtime loop can wake the window for each new frame
+// (x_frame_wake.h), a frame shows as soon as it is made and the window thread sleeps while
+// none is made; the timer only stands guard. Without wakes the timer looks just after each
+// produce tick, when a new frame can be there. The timer is re-armed for the whole interval:
+// sleeping part of it inside the callback would only add a wake-up.
+void arm_redisplay_timer() {
     const int refresh = std::max(int(1000.0 / refresh_rate), 1);
-    const int delay = redraw_may_come_without_frame()
-                          ? refresh
-                          : redisplay_delay_ms(monotonic_us(), last_produce_tick_us(), refresh,
-                                               OVERDUE_FRAME_POLL_MS);
-    glutTimerFunc(unsigned(delay), on_redisplay_timer, value);
+    int delay;
+    timer_waits_long = false;
+    if (redraw_may_come_without_frame()) {
+        delay = refresh;
+    } else if (frame_wakes_available()) {
+        delay = FRAME_WAKE_GUARD_MS;
+        timer_waits_long = true;
+    } else {
+        delay = redisplay_delay_ms(monotonic_us(), last_produce_tick_us(), refresh,
+                                   OVERDUE_FRAME_POLL_MS);
+    }
+    glutTimerFunc(unsigned(delay), on_redisplay_timer, timer_chain);
+}
+
+void on_redisplay_timer(int chain) {
+    if (chain != timer_chain) return;
+    glutPostRedisplay();
+    arm_redisplay_timer();
+}
+
+// Resizes, exposures and keys ask for a redraw of their own at once; when what they started
+// needs more redraws than a frame brings, the guard's long wait gives way to a new chain.
+void on_display() {
+    render_display();
+    if (timer_waits_long && redraw_may_come_without_frame()) {
+        ++timer_chain;
+        arm_redisplay_timer();
+    }
 }
 
 void on_reshape(int width, int height) {
@@ -88,8 +121,11 @@ int run_window(int argc, char** argv) {
     if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     if (glewIsSupported("GL_EXT_framebuffer_object")) framebuffer_objects_supported.store(1);
 
-    glutDisplayFunc(render_display);
-    glutTimerFunc(FIRST_REDISPLAY_MS, on_redisplay_timer, 0);
+    if (start_frame_wakes(static_cast<unsigned long>(glXGetCurrentDrawable()))) {
+        set_frame_ready_notifier(send_frame_wake);
+    }
+    glutDisplayFunc(on_display);
+    glutTimerFunc(FIRST_REDISPLAY_MS, on_redisplay_timer, timer_chain);
     // Keyboard, special keys, mouse, motion and wheel (the wheel therefore comes before the
     // reshape callback; the order of registration makes no difference to the library).
     register_input_callbacks();
