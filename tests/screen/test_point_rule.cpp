@@ -67,6 +67,18 @@ TEST_F(PointRule, TiesAndNearTiesRoundAsInExtendedPrecision) {
         expect_reference(0, y, "row tie");
     }
 
+    // Far from the screen the sum in double precision loses more: 2^30 * (1 + 2^-23) +
+    // (0.5 + 2^-24) is 2^30 + 128.5 + 2^-24, just above a tie, but in double precision it is the
+    // tie itself, which goes to the even 2^30 + 128.
+    screen->world_scale_x = 1.0f + 0x1p-23f;
+    screen->world_offset_x = 0.5f + 0x1p-24f;
+    ASSERT_EQ(std::nearbyint(double(0x1p30f) * double(screen->world_scale_x) +
+                             double(screen->world_offset_x)),
+              0x1p30 + 128);
+    // (y = 1 keeps the row away from a tie: only the column decides.)
+    EXPECT_EQ(point_to_pixel(screen, 0x1p30f, 1).column, (1 << 30) + 129);
+    expect_reference(0x1p30f, 1, "far tie");
+
     // Without a window the coordinate itself is rounded: exact halves go to the even side.
     start_image_test();
     screen = make_mode12_screen();
