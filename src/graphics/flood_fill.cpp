@@ -197,13 +197,7 @@ void flood_fill(float x, float y, uint32_t fill, uint32_t border, uint32_t extra
     }
     image->draw_colour = fill;
 
-    if (flags & GRAPHICS_STEP) {
-        image->last_x += x;
-        image->last_y += y;
-    } else {
-        image->last_x = x;
-        image->last_y = y;
-    }
+    move_last_point(image, x, y, flags);
 
     PixelPosition start = corner_to_pixel(image, image->last_x, image->last_y);
     // The view always lies inside the image; bounding it by the image as well keeps even a

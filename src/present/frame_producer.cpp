@@ -73,8 +73,10 @@ bool unchanged_since_quiet_look(const Image* image, uint32_t quiet_word) {
            image == caches.looked_image;
 }
 
+// Mode 10's frames follow the blink clock even when nothing is drawn, so a look at one never
+// counts (text frames are never noted).
 void note_look(const Image* image, uint32_t quiet_word) {
-    caches.looked_image = image;
+    caches.looked_image = image->compatible_mode == MODE10 ? nullptr : image;
     caches.looked_quiet_word = quiet_word;
 }
 
@@ -120,15 +122,13 @@ Build build_palette_frame(int slot, Image* image) {
     if (n == caches.index_size && caches.indices != nullptr) {
         if (force_full_frame.load() == 0) {
             if (software_layer_order.load() == 0) return Build::SKIPPED;
-            if (frame_cache_valid.load() != 0 && image->compatible_mode != MODE10 &&
-                unchanged_since_quiet_look(image, quiet_word)) {
-                return Build::SKIPPED;
-            }
-            if (frame_cache_valid.load() != 0 &&
-                shared_bytes_equal(image->palette, caches.palette, palette_size * 4) &&
-                shared_bytes_equal(pixels, caches.indices, n)) {
-                note_look(image, quiet_word);
-                return Build::SKIPPED;
+            if (frame_cache_valid.load() != 0) {
+                if (unchanged_since_quiet_look(image, quiet_word)) return Build::SKIPPED;
+                if (shared_bytes_equal(image->palette, caches.palette, palette_size * 4) &&
+                    shared_bytes_equal(pixels, caches.indices, n)) {
+                    note_look(image, quiet_word);
+                    return Build::SKIPPED;
+                }
             }
         }
     } else {
@@ -415,12 +415,8 @@ bool frames_unchanged_while_quiet() {
         return false;
     }
     const Image* image = display_image();
-    if (!is_usable_display_image(image) || is_text_frame(image) ||
-        image->compatible_mode == MODE10) {
-        return false;
-    }
-    return unchanged_since_quiet_look(image,
-                                      program_quiet_word.load(std::memory_order_seq_cst));
+    return is_usable_display_image(image) &&
+           unchanged_since_quiet_look(image, program_quiet_word.load(std::memory_order_seq_cst));
 }
 
 FrameSize frame_size_of(const Image* image) {

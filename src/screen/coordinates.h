@@ -33,6 +33,18 @@ struct PixelPosition {
     int32_t row;
 };
 
+// Moves the last point to (x, y), or by (x, y) with GRAPHICS_STEP (single-precision sums), as
+// set_pixel and flood_fill do before they convert it.
+inline void move_last_point(Image* image, float x, float y, uint32_t flags) {
+    if (flags & GRAPHICS_STEP) {
+        image->last_x += x;
+        image->last_y += y;
+    } else {
+        image->last_x = x;
+        image->last_y = y;
+    }
+}
+
 // Sets (flags bit 0) or removes the write image's world window.
 void set_world_window(float x1, float y1, float x2, float y2, uint32_t flags);
 

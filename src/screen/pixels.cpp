@@ -97,13 +97,7 @@ void set_pixel_general(float x, float y, uint32_t colour, uint32_t flags) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
-    if (flags & GRAPHICS_STEP) {
-        image->last_x += x;
-        image->last_y += y;
-    } else {
-        image->last_x = x;
-        image->last_y = y;
-    }
+    move_last_point(image, x, y, flags);
     if (!(flags & PIXEL_COLOUR_GIVEN)) colour = image->foreground_colour;
     image->draw_colour = colour;
     draw_last_point(image, colour);

@@ -87,12 +87,9 @@ inline void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
         set_pixel_general(x, y, colour, flags);
         return;
     }
-    if (flags & GRAPHICS_STEP) {
-        x += image->last_x;
-        y += image->last_y;
-    }
-    image->last_x = x;
-    image->last_y = y;
+    move_last_point(image, x, y, flags);
+    x = image->last_x;
+    y = image->last_y;
     if (!(flags & PIXEL_COLOUR_GIVEN)) colour = image->foreground_colour;
     image->draw_colour = colour;
 #if defined(__SSE2__)
