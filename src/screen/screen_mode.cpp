@@ -126,7 +126,7 @@ void set_screen_mode(int32_t mode, int32_t, int32_t active_page, int32_t visual_
     const int32_t old_page0 = pages[0];
     int32_t change = 0;
 
-    // Every check comes before any change.
+    // Every check comes before any change to the screen.
     if (mode_given) {
         if (mode < 0) {
             const int64_t slot = -int64_t(mode);
@@ -154,25 +154,28 @@ void set_screen_mode(int32_t mode, int32_t, int32_t active_page, int32_t visual_
             }
         }
     }
-    if (active_given && active_page < 0) {
-        raise_error(ILLEGAL_FUNCTION_CALL);
-        return;
-    }
-    if (active_given && !visual_given) {
-        visual_page = active_page;
-        visual_given = true;
-    }
-    if (visual_given && visual_page < 0) {
-        raise_error(ILLEGAL_FUNCTION_CALL);
-        return;
-    }
-    if ((change & CHANGE_REBUILD) == 0) {
-        if (active_given) {
+    // A page looked up is created if needed, even when a later check then refuses the call.
+    if (active_given) {
+        if (active_page < 0) {
+            raise_error(ILLEGAL_FUNCTION_CALL);
+            return;
+        }
+        if (!visual_given) {
+            visual_page = active_page;
+            visual_given = true;
+        }
+        if ((change & CHANGE_REBUILD) == 0) {
             const int32_t slot = look_up_page(active_page);
             if (slot == 0) return;
             if (slot != write_slot || slot != read_slot) change |= CHANGE_PAGES;
         }
-        if (visual_given) {
+    }
+    if (visual_given) {
+        if (visual_page < 0) {
+            raise_error(ILLEGAL_FUNCTION_CALL);
+            return;
+        }
+        if ((change & CHANGE_REBUILD) == 0) {
             const int32_t slot = look_up_page(visual_page);
             if (slot == 0) return;
             if (slot != display_slot) change |= CHANGE_PAGES;

@@ -101,15 +101,38 @@ TEST(TimerThreadConcurrency, IdleThreadAnswersLockRequestsFiresNewTimersAndStops
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(TimerThreadConcurrency, IdleThreadNoticesAStopWithoutBeingWoken) {
+// Polls cond every millisecond for up to half a second: far more than a few idle looks, far
+// less than a wait that only a wake-up would cut short.
+template <typename Cond>
+bool soon(Cond cond) {
+    for (int i = 0; i < 500; ++i) {
+        if (cond()) return true;
+        sleep_ms(1);
+    }
+    return cond();
+}
+
+// Not every writer of the shared words wakes the thread (a program may store them directly):
+// a lock request, a timer switched on and a stop are seen all the same, within idle looks.
+TEST(TimerThreadConcurrency, IdleThreadSeesWordsStoredWithoutAWake) {
     EXPECT_EXIT(
         {
             init_event_timers();
             std::thread(timer_thread_main).detach();
             sleep_ms(20);
+            event_timer_lock.store(1);
+            if (!soon([] { return event_timer_lock.load() == 2; })) std::_Exit(1);
+            event_timer_lock.store(0);
+            sleep_ms(20);  // back to waiting idle
+            EventTimer& t = event_timers[0];
+            t.handler = 1;
+            t.interval = 0.02;
+            t.switched_on = 1;
+            if (!soon([&] { return t.pending.load() == 1; })) std::_Exit(2);
+            t.switched_on = 0;
+            sleep_ms(20);
             shutting_down.store(1);
-            if (!wait_until([] { return (parked_threads.load() & PARKED_TIMER) != 0; }))
-                std::_Exit(1);
+            if (!soon([] { return (parked_threads.load() & PARKED_TIMER) != 0; })) std::_Exit(3);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -597,10 +597,20 @@ const BadModeCase BAD_MODE_CASES[] = {
     {"negative_visual", 0, 0, -2, VISUAL, 5},
     {"mode12_negative_visual", 12, 0, -1, MODE | VISUAL, 5},
     {"mode12_negative_active", 12, -1, 0, MODE | ACTIVE, 5},
-    {"new_page_negative_visual", 0, 9, -1, ACTIVE | VISUAL, 5},
 };
 INSTANTIATE_TEST_SUITE_P(Input, BadScreenModes, ::testing::ValuesIn(BAD_MODE_CASES),
                          case_name<BadModeCase>);
+
+// The active page is looked up (and created) before the visual page is checked, so a refused
+// call may leave a new page behind; the roles stay where they were.
+TEST_F(ScreenModes, TheActivePageIsLookedUpBeforeANegativeVisualPageIsRefused) {
+    const int32_t page0 = pages[0];
+    EXPECT_EQ(error_of([] { set_screen_mode(0, 0, 9, -1, 0, ACTIVE | VISUAL); }), 5);
+    ASSERT_EQ(page_count, 10);
+    EXPECT_NE(pages[9], 0);
+    EXPECT_EQ(pages[8], 0);
+    EXPECT_TRUE(roles_are(page0));
+}
 
 TEST_F(ScreenModes, FreedOrScreenPageHandlesCannotBecomeTheScreen) {
     const int32_t handle = new_image(64, 64, 12, true);
