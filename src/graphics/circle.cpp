@@ -244,11 +244,11 @@ void draw_circle(double x, double y, double r, uint32_t colour, double start, do
 
     // About one step per pixel of a quarter of the circumference, from the radius before the
     // aspect correction.
+    // An outline of 2^31 steps or more would trace for minutes; it is left out, the radius
+    // lines are still drawn.
     const long double steps = static_cast<long double>(CIRCLE_TWO_PI) * radius / 4 + 0.5L;
-    if (!(steps < STEP_COUNT_LIMIT)) return;
-    const int32_t n = truncate_to_int32(steps);
 
     if (arc.start_line) draw_radius_line(outline, arc.start, rx, ry);
-    trace_outline(outline, rx, ry, n);
+    if (steps < STEP_COUNT_LIMIT) trace_outline(outline, rx, ry, truncate_to_int32(steps));
     if (arc.end_line) draw_radius_line(outline, arc.end, rx, ry);
 }

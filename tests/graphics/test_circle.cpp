@@ -296,6 +296,18 @@ TEST_F(Circles, FarCentres) {
     EXPECT_EQ(screen->draw_colour, 3u);
 }
 
+// A radius too large to trace still gets its radius lines (negative angles), clipped to the
+// view.
+TEST_F(Circles, RadiusLinesOfACircleTooLargeToTrace) {
+    draw_circle(100, 100, 1.5e9, 15, -1, -2, 0, CIRCLE_COLOUR_GIVEN | ARC);
+    EXPECT_EQ(pending_error.load(), 0);
+    EXPECT_EQ(screen->draw_colour, 15u);
+    // Both lines start at the centre and leave the screen; each paints at least the pixels
+    // between the centre and the nearest edge it crosses.
+    EXPECT_EQ(byte_at(screen, 100, 100), 15);
+    EXPECT_GE(painted_count(screen), 150u);
+}
+
 // Not-a-number, infinite and huge values in every argument: nothing outside the view is
 // written, nothing crashes, and (angles within 2 pi) no error is raised.
 TEST_F(Circles, BadNumbersDrawOnlyInsideTheView) {
