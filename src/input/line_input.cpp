@@ -102,8 +102,8 @@ bool validate_line(LineEditor& e) {
             at_start = true;
         } else if (c == '"' && !e.line_mode && quote == 1) {
             quote = 2;
-        } else if (c == '"' && !e.line_mode && at_start && quote == 0) {
-            quote = 1;
+        } else if (c == '"' && !e.line_mode && at_start) {
+            quote = 1;  // also after an empty quoted field: nothing was stored yet
         } else {
             if (quote == 2) return false;
             field[field_length++] = c;

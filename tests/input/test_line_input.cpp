@@ -55,6 +55,8 @@ TEST_F(LineInputTest, StringFieldsKeepSpacesQuotesAndTabs) {
     } cases[] = {
         {"j\r", "j"},           {" j\r", " j"}, {"\"a,b\"\r", "a,b"},
         {"\"a\"b\r", "a"},       // a character after the closing quote is refused
+        {"\"\"b\r", ""},         // also after an empty quoted field
+        {"\"\"\"b\"\r", "b"},    // a quote still at the start opens the field again
         {"a,b\r", "ab"},         // one target: the comma is refused
         {"ab\t\r", "ab      "},  // the tab pads to the next multiple of 8
         {"\x1b\r", "\x1b"},     {"\r", ""},
