@@ -91,10 +91,12 @@ static_assert(offsetof(Image, view_origin_y) == offsetof(Image, view_origin_x) +
 // both errors stay under 2^-21, and the exact, the extended and the double value all have n
 // as their nearest integer, whatever rounding the conversion used. Values near a tie, beyond
 // 32 bits, NaN and infinities fail the test.
+alignas(16) inline constexpr double POINT_TIE_BOUND[2] = {0.25 - 0x1p-19, 0.25 - 0x1p-19};
+
 inline __m128d round_point_in_double(const Image* image, float x, float y, __m128i* whole,
                                      __m128d* rounded) {
     __m128d value = _mm_cvtps_pd(_mm_setr_ps(x, y, 0.0f, 0.0f));
-    if (image->coordinate_mode == COORDS_WORLD) {
+    if (image->coordinate_mode == COORDS_WORLD) [[likely]] {
         const __m128 factors = _mm_castsi128_ps(load_field_pair(&image->world_scale_x));
         const __m128 offsets = _mm_castsi128_ps(load_field_pair(&image->world_offset_x));
         value = _mm_add_pd(_mm_mul_pd(value, _mm_cvtps_pd(factors)), _mm_cvtps_pd(offsets));
@@ -104,7 +106,11 @@ inline __m128d round_point_in_double(const Image* image, float x, float y, __m12
     // |s - n| < 0.5 - 2^-20, tested on the square (which needs no sign mask; the bound is far
     // from where squaring could blur it).
     const __m128d distance = _mm_sub_pd(value, *rounded);
-    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), _mm_set1_pd(0.25 - 0x1p-19));
+    // The bound is loaded as one pair: left to itself the compiler builds the pair from a
+    // scalar with two instructions on every call.
+    __m128d bound;
+    asm("movapd %1, %0" : "=x"(bound) : "m"(POINT_TIE_BOUND));
+    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), bound);
 }
 
 // The point rule, as point_to_pixel_extended gives it, faster where that is provably equal.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/errors.h"
@@ -49,25 +50,28 @@ void draw_last_point(Image* image, uint32_t colour);
 // (the image in COORDS_PLAIN, the view otherwise) and its rounding provably agrees with the
 // extended rule: true and the index, or false, which leaves the point to draw_last_point. The
 // view test is done in doubles, where adding the view origin cannot overflow; inside the view
-// the 32-bit sum is exact.
-inline bool find_point_index(const Image* image, float x, float y, uint32_t* index) {
+// the 32-bit sum is exact. The rounding test and the view test share one mask, so the usual
+// point takes a single branch between conversion and store.
+inline bool find_point_index(const Image* image, float x, float y, size_t* index) {
     __m128i whole;
     __m128d rounded;
-    if (_mm_movemask_pd(round_point_in_double(image, x, y, &whole, &rounded)) != 3) return false;
-    if (image->coordinate_mode != COORDS_PLAIN) {
+    __m128d usable = round_point_in_double(image, x, y, &whole, &rounded);
+    if (image->coordinate_mode != COORDS_PLAIN) [[likely]] {
         const __m128i origin = load_field_pair(&image->view_origin_x);
         rounded = _mm_add_pd(rounded, _mm_cvtepi32_pd(origin));
-        const __m128d low = _mm_cvtepi32_pd(load_field_pair(&image->view_x1));
+        // Not below the low corner and not above the high one (rounded is never NaN).
         const __m128d high = _mm_cvtepi32_pd(load_field_pair(&image->view_x2));
-        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(rounded, low), _mm_cmple_pd(rounded, high));
-        if (_mm_movemask_pd(inside) != 3) return false;
+        const __m128d low = _mm_cvtepi32_pd(load_field_pair(&image->view_x1));
+        usable = _mm_and_pd(usable, _mm_cmpnlt_pd(high, rounded));
+        usable = _mm_and_pd(usable, _mm_cmpnlt_pd(rounded, low));
         whole = _mm_add_epi32(whole, origin);
     }
-    const uint32_t column = uint32_t(_mm_cvtsi128_si32(whole));
-    const uint32_t row = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(whole, 4)));
+    if (_mm_movemask_pd(usable) != 3) [[unlikely]] return false;
+    const uint64_t column = uint32_t(_mm_cvtsi128_si32(whole));
+    const uint64_t row = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
     // The whole test in COORDS_PLAIN; in the other modes it keeps even a damaged view from
     // letting the point leave the storage.
-    if (column >= image->width || row >= image->height) return false;
+    if (column >= image->width || row >= image->height) [[unlikely]] return false;
     *index = column + row * image->width;
     return true;
 }
@@ -83,7 +87,7 @@ inline void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
     Image* image = write_image();
     // Text images have two bytes per cell, so one byte per pixel means a palette image.
     if (pending_error.load(std::memory_order_relaxed) != 0 || image->bytes_per_pixel != 1 ||
-        image->pixels == nullptr) {
+        image->pixels == nullptr) [[unlikely]] {
         set_pixel_general(x, y, colour, flags);
         return;
     }
@@ -93,8 +97,8 @@ inline void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
     if (!(flags & PIXEL_COLOUR_GIVEN)) colour = image->foreground_colour;
     image->draw_colour = colour;
 #if defined(__SSE2__)
-    uint32_t index;
-    if (!find_point_index(image, x, y, &index)) {
+    size_t index;
+    if (!find_point_index(image, x, y, &index)) [[unlikely]] {
         draw_last_point(image, colour);  // off the view, near a tie, or far out
         return;
     }
