@@ -243,9 +243,8 @@ void draw_circle(double x, double y, double r, uint32_t colour, double start, do
     outline.colour = colour;
 
     // About one step per pixel of a quarter of the circumference, from the radius before the
-    // aspect correction.
-    // An outline of 2^31 steps or more would trace for minutes; it is left out, the radius
-    // lines are still drawn.
+    // aspect correction. An outline of 2^31 steps or more would trace for minutes: it is left
+    // out, the radius lines are still drawn.
     const long double steps = static_cast<long double>(CIRCLE_TWO_PI) * radius / 4 + 0.5L;
 
     if (arc.start_line) draw_radius_line(outline, arc.start, rx, ry);

@@ -79,6 +79,10 @@ static_assert(offsetof(Image, view_y1) == offsetof(Image, view_x1) + 4);
 static_assert(offsetof(Image, view_y2) == offsetof(Image, view_x2) + 4);
 static_assert(offsetof(Image, view_origin_y) == offsetof(Image, view_origin_x) + 4);
 
+// round_point_in_double trusts a rounding whose squared distance from the integer lies below
+// this (so |s - n| < 0.5 - 2^-20), in both lanes.
+alignas(16) inline constexpr double POINT_TIE_BOUND[2] = {0.25 - 0x1p-19, 0.25 - 0x1p-19};
+
 // The point rule for both coordinates at once in double precision, where it provably rounds
 // like the extended form. round_point_in_double converts the coordinates to pixel values s
 // (view origin not added), rounds them to 32-bit integers n (in the low lanes of `whole`, and
@@ -91,8 +95,6 @@ static_assert(offsetof(Image, view_origin_y) == offsetof(Image, view_origin_x) +
 // both errors stay under 2^-21, and the exact, the extended and the double value all have n
 // as their nearest integer, whatever rounding the conversion used. Values near a tie, beyond
 // 32 bits, NaN and infinities fail the test.
-alignas(16) inline constexpr double POINT_TIE_BOUND[2] = {0.25 - 0x1p-19, 0.25 - 0x1p-19};
-
 inline __m128d round_point_in_double(const Image* image, float x, float y, __m128i* whole,
                                      __m128d* rounded) {
     __m128d value = _mm_cvtps_pd(_mm_setr_ps(x, y, 0.0f, 0.0f));
