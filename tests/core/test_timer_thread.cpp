@@ -49,10 +49,10 @@ TEST(EventTimersCanFire, NotAtStartUp) {
     EXPECT_FALSE(event_timers_can_fire());
 }
 
-// Polls cond every millisecond for up to five seconds.
+// Polls cond every millisecond for up to limit_ms (five seconds unless told).
 template <typename Cond>
-bool wait_until(Cond cond) {
-    for (int i = 0; i < 5000; ++i) {
+bool wait_until(Cond cond, int limit_ms = 5000) {
+    for (int i = 0; i < limit_ms; ++i) {
         if (cond()) return true;
         sleep_ms(1);
     }
@@ -101,15 +101,11 @@ TEST(TimerThreadConcurrency, IdleThreadAnswersLockRequestsFiresNewTimersAndStops
         ::testing::ExitedWithCode(0), "");
 }
 
-// Polls cond every millisecond for up to half a second: far more than a few idle looks, far
-// less than a wait that only a wake-up would cut short.
+// Half a second: far more than a few idle looks, far less than a wait that only a wake-up
+// would cut short.
 template <typename Cond>
 bool soon(Cond cond) {
-    for (int i = 0; i < 500; ++i) {
-        if (cond()) return true;
-        sleep_ms(1);
-    }
-    return cond();
+    return wait_until(cond, 500);
 }
 
 // Not every writer of the shared words wakes the thread (a program may store them directly):
