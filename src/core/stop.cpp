@@ -1,6 +1,7 @@
 #include "core/stop.h"
 
 #include "core/errors.h"
+#include "core/event_timers.h"
 #include "core/file_numbers.h"
 #include "platform/process.h"
 #include "platform/time.h"
@@ -58,6 +59,8 @@ bool exit_requested_untrapped() {
 void run_stop_sequence() {
     shutting_down.store(1);
     event_pending.store(1);
+    // An idle timer thread looks at shutting_down only every so often; wake it now.
+    keep_timer_thread_awake();
     while (parked_threads.load() != (PARKED_PROGRAM | PARKED_TIMER)) sleep_ms(16);
     close_all_files();
     exit_process(0);

@@ -23,10 +23,10 @@ constexpr size_t BIOS_TICK_COUNTER = 0x46C;
 constexpr int64_t REST_GUARD_MS = 1000;
 
 [[noreturn]] void stop() {
-    // The timer thread and a line editor waiting for a key must notice shutting_down at once,
-    // so it is stored before they are woken (the stop sequence stores it again).
+    // A line editor waiting for a key must notice shutting_down at once, so it is stored
+    // before the editor is woken (the stop sequence stores it again and wakes the timer
+    // thread).
     shutting_down.store(1);
-    keep_timer_thread_awake();
     wake_key_waiter();
     run_stop_sequence();
 }

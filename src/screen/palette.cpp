@@ -263,6 +263,7 @@ void set_colour(uint32_t foreground, uint32_t background, uint32_t border, uint3
 }
 
 void set_palette_entry(int32_t entry, uint32_t colour, int32_t page_or_handle, bool target_given) {
+    if (pending_error.load() != 0) return;
     Image* image = write_image();
     if (target_given) {
         const int32_t slot = resolve_image(page_or_handle);

@@ -338,6 +338,16 @@ TEST_F(Palette, SetPaletteEntry) {
         EXPECT_EQ(pending_error.load(), c.error) << c.entry << " " << c.target;
     }
     EXPECT_EQ(palette_of(target), before);
+
+    // While an error waits to be reported the statement does nothing, not even make a page.
+    const int32_t page_count_before = page_count;
+    pending_error = 9;
+    set_palette_entry(3, 0xFF123456u, 0, false);
+    set_palette_entry(3, 0xFF123456u, page_count_before + 2, true);
+    EXPECT_EQ(palette_of(target), before);
+    EXPECT_EQ(page_count, page_count_before);
+    EXPECT_EQ(pending_error.load(), 9);
+    pending_error = 0;
 }
 
 }  // namespace
