@@ -25,8 +25,10 @@ InputEventHook event_hook = nullptr;
 
 // Between looks at the key buffer right after a key (or while timers may raise events).
 constexpr int64_t KEY_POLL_MS = 10;
-// The longest wait for a key when nothing else can change.
-constexpr int64_t KEY_IDLE_WAIT_MS = 1000;
+// The longest wait for a key when nothing else can change: keys stored without a wake (straight
+// into the ring in emulated memory), a shutting_down stored the same way and the program's
+// event hook are still looked at ten times a second.
+constexpr int64_t KEY_IDLE_WAIT_MS = 100;
 // A blinking graphics cursor changes phase when bit 9 of clock_ms does.
 constexpr int64_t CURSOR_BLINK_MS = 512;
 constexpr uint8_t KEY_BELL = 7;
@@ -161,7 +163,10 @@ void update_graphics_cursor(LineEditor& e) {
     const Image* image = write_image();
     if (image->is_text) return;
     bool wanted = !(cursor_blinks(image) && (clock_ms() & CURSOR_BLINK_MS) != 0);
-    if (wanted != e.cursor_drawn) toggle_graphics_cursor(e);
+    if (wanted != e.cursor_drawn) {
+        end_program_quiet();  // the picture changes
+        toggle_graphics_cursor(e);
+    }
 }
 
 // How long the editor may wait for a key before it must look again: every key, the stop and
@@ -198,18 +203,25 @@ int32_t wait_for_key(LineEditor& e) {
             release_temporaries(e.mark, 0);
         } else {
             // Nothing is drawn while the editor waits, so frame production may skip its looks.
+            // The quiet lasts over the looks that find nothing; it ends before anything may
+            // draw: a key (echoed after the wait), a cursor phase, or an event handler.
             begin_program_quiet();
             wait_for_key_wake(key_wait_ms(key_just_read));
-            end_program_quiet();
             RtString* typed = read_key();
             key_just_read = typed != nullptr && typed->length > 0;
             if (typed && typed->length == 1) key = typed->data[0];
+            if (key_just_read || event_pending.load() != 0 || event_timers_can_fire()) {
+                end_program_quiet();
+            }
             checkpoints_suspended.store(1);
             if (event_hook) event_hook();
             checkpoints_suspended.store(0);
             release_temporaries(e.mark, 0);
         }
-        if (shutting_down.load()) return -1;
+        if (shutting_down.load()) {
+            end_program_quiet();
+            return -1;
+        }
         if (key >= 0) return key;
     }
 }

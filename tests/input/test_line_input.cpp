@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "input/line_input.h"
@@ -151,6 +152,53 @@ TEST_F(LineInputTest, APendingErrorMakesItDoNothing) {
     EXPECT_EQ(target, 5.0f);
     EXPECT_EQ(key_buffer_count(), 2);
     pending_error = 0;
+}
+
+// Polls cond for up to limit_ms; true as soon as it holds.
+template <typename Cond>
+bool within_ms(int64_t limit_ms, Cond cond) {
+    const int64_t until = monotonic_us() + limit_ms * 1000;
+    while (!cond()) {
+        if (monotonic_us() > until) return false;
+        sleep_ms(1);
+    }
+    return true;
+}
+
+// Keys and a stop stored without a wake (as a program poking the ring in emulated memory
+// would) still reach an editor that waits idle, within a few of its idle looks; the looks that
+// find nothing keep the program marked quiet, so frame production can go on resting.
+TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
+    use_mode(12);  // a cursor that does not blink: nothing but keys ends the wait
+    float mass = 0;
+    input_types[1] = TYPE_SINGLE;
+    input_targets[1] = &mass;
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        input_line(1, true);
+        done = true;
+    });
+    sleep_ms(50);  // waiting idle by now
+    const uint32_t quiet = program_quiet_word.load();
+    sleep_ms(300);  // several idle looks
+    EXPECT_EQ(program_quiet_word.load(), quiet);
+    EXPECT_EQ(quiet & 1, 1u) << "marked quiet while it waits";
+    queue_keys("5\r");  // no wake
+    EXPECT_TRUE(within_ms(600, [&] { return done.load(); }));
+    editor.join();
+    EXPECT_EQ(mass, 5.0f);
+    EXPECT_EQ(program_quiet_word.load() & 1, 0u);
+
+    done = false;
+    std::thread stopped([&] {
+        input_line(1, true);
+        done = true;
+    });
+    sleep_ms(50);
+    shutting_down.store(1);  // no wake either
+    EXPECT_TRUE(within_ms(600, [&] { return done.load(); }));
+    stopped.join();
+    shutting_down.store(0);
 }
 
 }  // namespace
