@@ -35,14 +35,21 @@ extern std::atomic<int32_t> software_layer_order;
 extern std::atomic<int32_t> blink_ticks;
 extern std::atomic<int32_t> text_blink_enabled;
 
+// The status word keeps the state in its low 8 bits and the low 56 bits of the frame number
+// above them. Every number a slot holds lies less than 2^56 below next_frame_number (at 31
+// frames a second that is 70 million years of frames), so the whole 64-bit number is the one
+// at or below next_frame_number with those low bits.
+constexpr uint64_t FRAME_NUMBER_LOW_MASK = (uint64_t(1) << 56) - 1;
+
 constexpr uint64_t make_slot_status(int32_t state, uint64_t number) {
     return number << 8 | uint64_t(state);
 }
 constexpr int32_t state_of(uint64_t status) {
     return int32_t(status & 0xFF);
 }
-constexpr uint64_t number_of(uint64_t status) {
-    return status >> 8;
+inline uint64_t number_of(uint64_t status) {
+    const uint64_t next = next_frame_number.load(std::memory_order_relaxed);
+    return next - (((next & FRAME_NUMBER_LOW_MASK) - (status >> 8)) & FRAME_NUMBER_LOW_MASK);
 }
 
 inline int32_t frame_state(int slot) {

@@ -267,6 +267,7 @@ void print_string(const RtString* text, bool newline) {
 }
 
 void prepare_print(const RtString* text) {
+    if (pending_error.load() != 0) return;
     Image* image = write_image();
     if (image->print_hold == 1 || image->cursor_column == 1) return;
     const int64_t column = image->cursor_column;
@@ -280,6 +281,7 @@ void prepare_print(const RtString* text) {
 }
 
 int32_t print_width(const RtString* text, int32_t page_or_handle, bool target_given) {
+    if (pending_error.load() != 0) return 0;
     const Image* image = write_image();
     if (target_given) {
         const int32_t slot = resolve_image(page_or_handle);
@@ -297,6 +299,7 @@ int32_t print_width(const RtString* text, int32_t page_or_handle, bool target_gi
 }
 
 void set_view_print(int32_t top, int32_t bottom, bool given) {
+    if (pending_error.load() != 0) return;
     Image* image = write_image();
     const int32_t rows = std::min<int32_t>(text_rows_of(image), INT16_MAX);
     if (given) {

@@ -64,6 +64,29 @@ TEST_F(FrameSlots, SkippedSlotIsFreedAndItsNumberCounts) {
     EXPECT_EQ(find_newest_frame(), -1);
 }
 
+// Frame numbers are 64-bit all the way: far beyond 2^56 and across it, the slots, the newest
+// frame and latest_frame_number follow them.
+TEST_F(FrameSlots, FrameNumbersKeepAll64Bits) {
+    const uint64_t starts[] = {(uint64_t(1) << 60) + 5, (uint64_t(1) << 56) - 2};
+    for (uint64_t start : starts) {
+        reset_frame_slots();
+        next_frame_number = start;
+        for (int frame = 0; frame < 4; ++frame) {
+            const uint64_t number = start + uint64_t(frame);
+            const int slot = take_producer_slot();
+            ASSERT_GE(slot, 0);
+            EXPECT_EQ(frame_number(slot), number) << start << " + " << frame;
+            complete_slot(slot);
+            EXPECT_EQ(latest_frame_number.load(), number);
+            EXPECT_EQ(find_newest_frame(), slot);
+            bool is_new = false;
+            EXPECT_EQ(choose_render_slot(&is_new), slot);  // the newest, older ones freed
+            EXPECT_TRUE(is_new);
+        }
+        EXPECT_EQ(next_frame_number.load(), start + 4);
+    }
+}
+
 TEST_F(FrameSlots, BuffersGrowButNeverShrink) {
     bool fresh = false;
     ASSERT_TRUE(make_room_in_slot(frame_slots[0], 4, 4, &fresh));

@@ -372,8 +372,15 @@ TEST_P(BothKinds, NothingHappensWhileAnErrorIsPending) {
     put_cursor(screen, 7, 4);
     raise_error(ILLEGAL);
     print("text\n\x0c", true);
+    // The other statements of printing wait for the report as well.
+    RtString wide = text_of(std::string(78, 'w'));
+    prepare_print(&wide);                 // would start a new line
+    set_view_print(2, 3, true);           // would set the range and move the cursor
+    EXPECT_EQ(print_width(&wide, 0, false), 0);
     expect_cursor(screen, 7, 4);
+    EXPECT_EQ(screen->view_print_top, 1);
     EXPECT_EQ(std::memcmp(screen->pixels, before.data(), before.size()), 0);
+    EXPECT_EQ(pending_error.load(), ILLEGAL);
 }
 
 TEST_P(BothKinds, BellPausesAndDrawsNothing) {
