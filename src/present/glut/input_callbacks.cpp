@@ -95,5 +95,8 @@ void register_input_callbacks() {
     glutMouseFunc(on_mouse);
     glutMotionFunc(on_motion);
     glutPassiveMotionFunc(on_motion);
+}
+
+void register_wheel_callback() {
     glutMouseWheelFunc(on_mouse_wheel);
 }

@@ -7,5 +7,7 @@
 void install_input_hooks();
 
 // Registers, in this order: keyboard, keyboard up, special, special up, mouse, motion, passive
-// motion, mouse wheel.
+// motion.
 void register_input_callbacks();
+// Registers the mouse wheel callback (after the reshape callback, as start-up lists them).
+void register_wheel_callback();

@@ -333,8 +333,12 @@ void redraw() {
     causes.window_exposed = window_exposed.exchange(false);
     causes.unpresented = redraw_unpresented;
     causes.paused = is_paused;
-    // Skipped produce ticks still advance the frame number; the picture is the same.
-    if (!redraw_needed(causes)) return;
+    // Skipped produce ticks still advance the frame number; the picture is the same, so the
+    // window already shows what a redraw would draw: it counts as rendered.
+    if (!redraw_needed(causes)) {
+        last_rendered_frame_number = latest;
+        return;
+    }
     const FrameSlot& slot = frame_slots[chosen];
     const int32_t fw = slot.width;
     const int32_t fh = slot.height;
@@ -366,6 +370,15 @@ void redraw() {
 
 void note_window_exposed() {
     window_exposed.store(true);
+}
+
+void note_window_reshaped(int width, int height) {
+    window_width = width;
+    window_height = height;
+    reshape_pending = 0;
+    window_reshaped = 1;
+    // The next drawing sets the projection up for the new size.
+    gl_state.projection_mode = PROJECTION_RESET;
 }
 
 bool redraw_may_come_without_frame() {

@@ -7,6 +7,8 @@
 void render_display();
 // The window lost part of its contents: the next display callback draws even an old frame.
 void note_window_exposed();
+// The window has the given size now (the reshape callback): the renderer draws for it.
+void note_window_reshaped(int width, int height);
 // True while a redraw may be wanted without a new frame: a full-screen change or a resize in
 // progress, a pause, or a picture drawn during a pause and not yet shown.
 bool redraw_may_come_without_frame();

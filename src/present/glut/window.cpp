@@ -80,12 +80,7 @@ void on_display() {
 }
 
 void on_reshape(int width, int height) {
-    window_width = width;
-    window_height = height;
-    reshape_pending = 0;
-    window_reshaped = 1;
-    // The next drawing sets the projection up for the new size.
-    gl_state.projection_mode = PROJECTION_RESET;
+    note_window_reshaped(width, height);
     glutPostRedisplay();
 }
 
@@ -126,10 +121,9 @@ int run_window(int argc, char** argv) {
     }
     glutDisplayFunc(on_display);
     glutTimerFunc(FIRST_REDISPLAY_MS, on_redisplay_timer, timer_chain);
-    // Keyboard, special keys, mouse, motion and wheel (the wheel therefore comes before the
-    // reshape callback; the order of registration makes no difference to the library).
-    register_input_callbacks();
+    register_input_callbacks();  // keyboard, special keys, mouse and motion
     glutReshapeFunc(on_reshape);
+    register_wheel_callback();
     glutMainLoop();
     // The loop only returns if the window library gives up; the process still ends through
     // the stop sequence.
