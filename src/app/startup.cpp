@@ -70,22 +70,24 @@ int32_t day_ms_of(long long calendar_seconds) {
 }
 
 void align_clock() {
-    std::time_t first = std::time(nullptr);
+    // The fine wall clock throughout: time() follows a coarse clock here, whose seconds change
+    // a few milliseconds after the boundary.
+    timespec ts{};
     std::time_t now = 0;
-    if (first != static_cast<std::time_t>(-1)) {
+    if (clock_gettime(CLOCK_REALTIME, &ts) == 0) {
+        const std::time_t first = static_cast<std::time_t>(ts.tv_sec);
         // Sleep until just before the boundary instead of spinning the whole second, then
         // watch the last moment closely so the reference lands on the change itself.
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        long to_boundary_ns = 1000000000L - ts.tv_nsec;
-        if (ts.tv_sec == first && to_boundary_ns > 2000000L)
+        const long to_boundary_ns = 1000000000L - ts.tv_nsec;
+        if (to_boundary_ns > 2000000L)
             std::this_thread::sleep_for(std::chrono::nanoseconds(to_boundary_ns - 1000000L));
         do {
-            now = std::time(nullptr);
+            clock_gettime(CLOCK_REALTIME, &ts);
+            now = static_cast<std::time_t>(ts.tv_sec);
         } while (now == first);
     }
     clock_ms_at_start = static_cast<int32_t>(clock_ms());
-    day_ms_at_start = day_ms_of(first == static_cast<std::time_t>(-1) ? 0 : now);
+    day_ms_at_start = day_ms_of(now);
 }
 
 void start_runtime(int argc, char** argv) {

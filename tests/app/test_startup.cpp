@@ -62,10 +62,17 @@ TEST_F(CommandString, ManyArgumentsKeepTheirOrder) {
     EXPECT_EQ(text(build_command_string(static_cast<int>(argv.size()), argv.data())), expected);
 }
 
+// Seconds of the fine wall clock (time() may follow a coarser one).
+std::time_t wall_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::time_t>(ts.tv_sec);
+}
+
 TEST(Startup, ClockAlignmentLandsOnASecondBoundary) {
-    std::time_t before = std::time(nullptr);
+    std::time_t before = wall_seconds();
     align_clock();
-    std::time_t after = std::time(nullptr);
+    std::time_t after = wall_seconds();
     EXPECT_GT(after, before);
     EXPECT_LE(after - before, 2);
     // The reference is the time of day at the boundary, a whole second.
@@ -76,6 +83,23 @@ TEST(Startup, ClockAlignmentLandsOnASecondBoundary) {
     // The derived time of day starts at the reference.
     uint32_t tod = time_of_day_ms();
     EXPECT_LT((tod + 86400000u - static_cast<uint32_t>(day_ms_at_start)) % 86400000u, 2000u);
+}
+
+// The derived time of day follows the fine wall clock from the boundary on: within the
+// millisecond the two clocks round to (a coarse clock would put it a tick late). A loaded
+// machine may pause the thread at the wrong moment, so the best of three alignments counts.
+TEST(Startup, TheDerivedTimeOfDayFollowsTheWallClock) {
+    int64_t best = INT64_MAX;
+    for (int attempt = 0; attempt < 3 && best > 2; ++attempt) {
+        align_clock();
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        const uint32_t tod = time_of_day_ms();
+        const int64_t wall = int64_t(day_ms_of(ts.tv_sec)) + ts.tv_nsec / 1000000;
+        const int64_t apart = (wall - int64_t(tod) + 86400000) % 86400000;
+        best = std::min(best, std::min(apart, 86400000 - apart));
+    }
+    EXPECT_LE(best, 2) << "ms between the derived time of day and the wall clock";
 }
 
 TEST(Startup, InputDevicesAreRegisteredAsKeyboardAndMouse) {
