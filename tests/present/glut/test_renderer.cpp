@@ -5,11 +5,9 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
-#include <unistd.h>
 
 #include <vector>
 
-#include "core/start_words.h"
 #include "platform/time.h"
 #include "platform/x_window_capture.h"
 #include "present/frame_slots.h"
