@@ -92,6 +92,13 @@ void skip_slot(int slot) {
     change_status(slot, status, make_slot_status(FRAME_FREE, number_of(status)));
 }
 
+void count_skipped_frames(uint64_t count) {
+    if (count == 0) return;
+    const uint64_t next = next_frame_number.load(std::memory_order_relaxed) + count;
+    next_frame_number.store(next, std::memory_order_relaxed);
+    latest_frame_number.store(next - 1, std::memory_order_release);
+}
+
 int find_newest_frame() {
     int newest = -1;
     uint64_t best = 0;

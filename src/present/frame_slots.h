@@ -75,6 +75,9 @@ bool make_room_in_slot(FrameSlot& slot, int32_t width, int32_t height, bool* fre
 void complete_slot(int slot);
 // Hands back a slot whose frame turned out unchanged; the frame number still counts as shown.
 void skip_slot(int slot);
+// Counts `count` produce ticks that would each have found the frame unchanged, as skip_slot
+// counts one: the frame numbers advance by `count` and the last of them is the latest.
+void count_skipped_frames(uint64_t count);
 // The ready or shown slot with the highest number above 0, or -1.
 int find_newest_frame();
 

@@ -54,8 +54,9 @@ bool run_produce_step(int& produce_toggle) {
 
 // While the program waits for a key and its graphics frame cannot change, the ticks would only
 // count: the loop waits until the wait ends, a key comes or the guard time is over, then
-// counts the blink ticks it let pass and waits for the next tick at the old pace, so that a
-// frame drawn after the rest comes exactly when it would have come without it.
+// counts the blink ticks and the unchanged frames it let pass and waits for the next tick at
+// the old pace, so that a frame drawn after the rest comes exactly when it would have come
+// without it.
 void rest_while_frames_are_unchanged() {
     const int64_t from_us = last_produce_tick_us();
     wait_for_runtime_loop_wake(REST_GUARD_MS);
@@ -63,7 +64,10 @@ void rest_while_frames_are_unchanged() {
     if (exit_requested_untrapped() || stop_requested.load()) stop();
     const int64_t now_us = monotonic_us();
     const int64_t passed = now_us > from_us ? (now_us - from_us) / PRODUCE_PERIOD_US : 0;
-    if (passed > 0) blink_ticks.fetch_add(int32_t(passed));
+    if (passed > 0) {
+        blink_ticks.fetch_add(int32_t(passed));
+        if (auto_display.load() != 0) count_skipped_frames(uint64_t(passed));
+    }
     const int64_t next_us = from_us + (passed + 1) * PRODUCE_PERIOD_US;
     if (next_us > now_us) wait_for_runtime_loop_wake((next_us - now_us + 999) / 1000);
 }

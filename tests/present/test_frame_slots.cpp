@@ -62,6 +62,13 @@ TEST_F(FrameSlots, SkippedSlotIsFreedAndItsNumberCounts) {
     EXPECT_EQ(frame_state(slot), FRAME_FREE);
     EXPECT_EQ(latest_frame_number.load(), 20u);
     EXPECT_EQ(find_newest_frame(), -1);
+
+    // Ticks the runtime loop rested through count as skipped frames afterwards.
+    count_skipped_frames(0);
+    EXPECT_EQ(latest_frame_number.load(), 20u);
+    count_skipped_frames(3);
+    EXPECT_EQ(latest_frame_number.load(), 23u);
+    EXPECT_EQ(frame_number(take_producer_slot()), 24u);
 }
 
 // Frame numbers are 64-bit all the way: far beyond 2^56 and across it, the slots, the newest

@@ -50,3 +50,37 @@ TEST(RuntimeLoop, EverySecondIterationIsAProduceTick) {
 }
 
 }  // namespace
+
+#include <thread>
+
+#include "input/line_input_fixture.h"
+#include "platform/time.h"
+
+namespace {
+
+// The real loop beside the real line editor waiting on the flyby's graphics screen: the loop
+// rests, and the produce ticks it lets pass count afterwards as blink ticks and as skipped
+// frames, as if it had ticked through (31 ticks a second).
+class RestingRuntimeLoop : public LineInputTest {};
+
+TEST_F(RestingRuntimeLoop, TicksItRestedThroughCountAsBlinkTicksAndSkippedFrames) {
+    EXPECT_EXIT(
+        {
+            use_mode(12);
+            reset_frame_production();
+            std::thread(runtime_loop).detach();
+            static float mass = 0;
+            input_types[1] = TYPE_SINGLE;
+            input_targets[1] = &mass;
+            std::thread([] { input_line(1, true); }).detach();
+            sleep_ms(1600);  // at least one whole rest of up to a second, then its catch-up
+            const int32_t ticks = blink_ticks.load();
+            const uint64_t frames = latest_frame_number.load();
+            if (ticks < 25) std::_Exit(1);
+            if (frames + 5 < uint64_t(ticks) || frames > uint64_t(ticks) + 5) std::_Exit(2);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
