@@ -178,11 +178,10 @@ TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
         input_line(1, true);
         done = true;
     });
-    sleep_ms(50);  // waiting idle by now
-    const uint32_t quiet = program_quiet_word.load();
+    EXPECT_TRUE(within_ms(2000, [] { return (program_quiet_word.load() & 1) != 0; }));
+    const uint32_t quiet = program_quiet_word.load();  // waiting idle now
     sleep_ms(300);  // several idle looks
-    EXPECT_EQ(program_quiet_word.load(), quiet);
-    EXPECT_EQ(quiet & 1, 1u) << "marked quiet while it waits";
+    EXPECT_EQ(program_quiet_word.load(), quiet) << "the quiet mark lasts over idle looks";
     queue_keys("5\r");  // no wake
     EXPECT_TRUE(within_ms(600, [&] { return done.load(); }));
     editor.join();
