@@ -30,7 +30,7 @@ bool event_timers_can_fire();
 // timer can fire a scan finds nothing to do, so it then waits until woken, looking again at
 // least every TIMER_IDLE_LOOK_MS: a thousand empty wake-ups a second would otherwise cost a
 // noticeable share of a processor while the program only waits for a key (on the machine this
-// was measured on every wake-up costs close to a millisecond). The look stays fairly short
+// was measured on, looking every 10 ms cost about 80 us a look). The look stays fairly short
 // because not every writer of the shared words wakes the thread: a timer switched on, a lock
 // asked for or shutting_down stored without a wake is still seen within it.
 void timer_thread_main();

@@ -10,6 +10,7 @@
 #include "core/event_timers.h"
 #include "core/stop.h"
 #include "platform/time.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EventTimersCanFire, NotAtStartUp) {
     init_event_timers();
     EXPECT_FALSE(event_timers_can_fire());
-}
-
-// Polls cond every millisecond for up to limit_ms (five seconds unless told).
-template <typename Cond>
-bool wait_until(Cond cond, int limit_ms = 5000) {
-    for (int i = 0; i < limit_ms; ++i) {
-        if (cond()) return true;
-        sleep_ms(1);
-    }
-    return cond();
 }
 
 // Asks the timer thread to stand still and waits for its answer.

@@ -4,6 +4,7 @@
 #include "input/line_input.h"
 #include "line_input_fixture.h"
 #include "platform/time.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -154,17 +155,6 @@ TEST_F(LineInputTest, APendingErrorMakesItDoNothing) {
     pending_error = 0;
 }
 
-// Polls cond for up to limit_ms; true as soon as it holds.
-template <typename Cond>
-bool within_ms(int64_t limit_ms, Cond cond) {
-    const int64_t until = monotonic_us() + limit_ms * 1000;
-    while (!cond()) {
-        if (monotonic_us() > until) return false;
-        sleep_ms(1);
-    }
-    return true;
-}
-
 // Keys and a stop stored without a wake (as a program poking the ring in emulated memory
 // would) still reach an editor that waits idle, within a few of its idle looks; the looks that
 // find nothing keep the program marked quiet, so frame production can go on resting.
@@ -178,12 +168,12 @@ TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
         input_line(1, true);
         done = true;
     });
-    EXPECT_TRUE(within_ms(2000, [] { return (program_quiet_word.load() & 1) != 0; }));
+    EXPECT_TRUE(wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000));
     const uint32_t quiet = program_quiet_word.load();  // waiting idle now
     sleep_ms(300);  // several idle looks
     EXPECT_EQ(program_quiet_word.load(), quiet) << "the quiet mark lasts over idle looks";
     queue_keys("5\r");  // no wake
-    EXPECT_TRUE(within_ms(600, [&] { return done.load(); }));
+    EXPECT_TRUE(wait_until([&] { return done.load(); }, 600));
     editor.join();
     EXPECT_EQ(mass, 5.0f);
     EXPECT_EQ(program_quiet_word.load() & 1, 0u);
@@ -195,7 +185,7 @@ TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
     });
     sleep_ms(50);
     shutting_down.store(1);  // no wake either
-    EXPECT_TRUE(within_ms(600, [&] { return done.load(); }));
+    EXPECT_TRUE(wait_until([&] { return done.load(); }, 600));
     stopped.join();
     shutting_down.store(0);
 }
