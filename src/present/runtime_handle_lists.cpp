@@ -17,7 +17,7 @@ static_assert(sizeof(HardwareImage) <= HARDWARE_IMAGE_ITEM_SIZE);
 void create_runtime_handle_lists() {
     handle_lists.mouse_event_queues = new_handle_list(MOUSE_EVENT_QUEUE_ITEM_SIZE);
     handle_lists.file_objects_by_negative_number = new_handle_list(8);
-    handle_lists.owned_buffer_files = new_handle_list(20);
+    handle_lists.owned_buffer_files = new_handle_list(20);  // items are FileObject records
     handle_lists.file_records = new_handle_list(20);
     handle_lists.hardware_images = new_locked_handle_list(HARDWARE_IMAGE_ITEM_SIZE);
     handle_lists.hardware_commands = new_handle_list(112);
