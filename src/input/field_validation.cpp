@@ -157,7 +157,11 @@ void store_float_value(uint32_t size, void* target, long double value) {
     }
 }
 
-bool store_float(const uint8_t* text, int32_t length, uint32_t type, void* target) {
+// Floating-point targets. A D or d exponent letter becomes E in the field text itself once the
+// scan has reached it (read-only texts are left as they are).
+bool store_float(RtString* field, uint32_t type, void* target) {
+    const uint8_t* text = field->data;
+    const int32_t length = field->length;
     const uint32_t size = type & TYPE_SIZE_MASK;
     std::memset(target, 0, static_cast<size_t>(input_value_bytes(type)));
     if (length == 0) return true;
@@ -168,7 +172,12 @@ bool store_float(const uint8_t* text, int32_t length, uint32_t type, void* targe
         return true;
     }
     NumberShape shape;
-    if (!scan_number_syntax(text, length, size != SINGLE_BITS, &shape)) return false;
+    const bool well_formed = scan_number_syntax(text, length, size != SINGLE_BITS, &shape);
+    if (shape.exponent_letter >= 0 && !field->is_read_only &&
+        (text[shape.exponent_letter] | 0x20) == 'd') {
+        field->data[shape.exponent_letter] = 'E';
+    }
+    if (!well_formed) return false;
     if (size != EXTENDED_BITS && !check_number_range(shape, size == DOUBLE_BITS)) return false;
 
     // The C conversions read E exponents only, and need a terminated text.
@@ -221,7 +230,7 @@ bool store_field_value(RtString* field, uint32_t type, void* target) {
         case TargetKind::LONG_INTEGER:
             return store_long_integer(text, length, type, target);
         case TargetKind::FLOAT:
-            return store_float(text, length, type, target);
+            return store_float(field, type, target);
         case TargetKind::NONE:
             break;
     }

@@ -217,6 +217,30 @@ TEST_F(FieldValidation, TypedFieldsAreAcceptedRefusedAndStoredByTheirTargetsRule
     }
 }
 
+// The D exponent letter is written back as E into the field text once the scan reaches it,
+// also when the rest of the field then fails; singles refuse D before that, and other letters
+// and fields without an exponent are left as typed.
+TEST_F(FieldValidation, DExponentBecomesEInTheFieldText) {
+    struct {
+        uint32_t type;
+        const char* typed;
+        bool valid;
+        const char* after;
+    } const table[] = {
+        {TYPE_DOUBLE, "1d1", true, "1E1"},      {TYPE_DOUBLE, "-2.5D-3", true, "-2.5E-3"},
+        {TYPE_EXTENDED, "7d", true, "7E"},      {TYPE_DOUBLE, "1d01", false, "1E01"},
+        {TYPE_DOUBLE, "1e1", true, "1e1"},      {TYPE_DOUBLE, "12", true, "12"},
+        {TYPE_SINGLE, "1d1", false, "1d1"},     {TYPE_DOUBLE, ".d1", false, ".d1"},
+    };
+    for (const auto& c : table) {
+        RtString* field = make_field(c.typed);
+        uint8_t target[TARGET_BYTES];
+        EXPECT_EQ(store_field_value(field, c.type, target), c.valid) << c.typed;
+        EXPECT_EQ(text_of(field), c.after) << c.typed;
+        string_free(field);
+    }
+}
+
 TEST_F(FieldValidation, RadixLiteralsReadHexadecimalAndOctalAndRejectEverythingElse) {
     struct Literal {
         std::string text;
