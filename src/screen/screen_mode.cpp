@@ -188,5 +188,6 @@ void set_screen_mode(int32_t mode, int32_t, int32_t active_page, int32_t visual_
     if (change & CHANGE_REBUILD) rebuild_screen(mode);
     if (active_given) select_active_page(active_page);
     if (visual_given) select_visual_page(visual_page);
-    end_geometry_change(taken);
+    // Idle after every change while frames are shown, also when only a page was switched.
+    end_geometry_change(taken || screen_handshake_wanted());
 }

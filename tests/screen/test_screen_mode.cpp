@@ -768,6 +768,28 @@ TEST_F(ScreenModeConcurrency, OnlyRebuildsAskForTheHandshake) {
     EXPECT_EQ(screen_change_handshake.load(), HANDSHAKE_IDLE);
 }
 
+// Every change ends with the handshake idle while frames are shown, also a page switch that
+// never took it; a call that changes nothing, or one without frames shown, leaves it alone.
+TEST_F(ScreenModeConcurrency, EveryChangeLeavesTheHandshakeIdle) {
+    start_counting_granter();
+    select_mode(12);
+    done = true;
+    helper.join();
+    screen_change_handshake = HANDSHAKE_REQUESTED;
+    select_pages(0, 0, ACTIVE | VISUAL);  // already shown: no change
+    EXPECT_EQ(screen_change_handshake.load(), HANDSHAKE_REQUESTED);
+    select_pages(1, 1, ACTIVE | VISUAL);
+    EXPECT_EQ(screen_change_handshake.load(), HANDSHAKE_IDLE);
+    screen_change_handshake = HANDSHAKE_GRANTED;
+    select_pages(1, 0, VISUAL);
+    EXPECT_EQ(screen_change_handshake.load(), HANDSHAKE_IDLE);
+    auto_display = 0;
+    screen_change_handshake = HANDSHAKE_REQUESTED;
+    select_pages(2, 2, ACTIVE | VISUAL);
+    EXPECT_EQ(screen_change_handshake.load(), HANDSHAKE_REQUESTED);
+    screen_change_handshake = HANDSHAKE_IDLE;
+}
+
 TEST_F(ScreenModeConcurrency, NoHandshakeBeforeTheRuntimeLoopOrWithoutFrames) {
     start_counting_granter();
     runtime_loop_started = 0;
