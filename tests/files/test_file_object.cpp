@@ -19,7 +19,9 @@ FileObject* add_object(HandleList* list, uint8_t* buffer, uint32_t owns, int32_t
 // An owned buffer comes from malloc and must be freed (the sanitizer run reports a leak
 // otherwise); a borrowed one lives on here and would crash the sanitizer run if freed.
 TEST(FileObject, ReleaseFreesOnlyAnOwnedBufferAndFreesTheHandle) {
-    HandleList* list = new_handle_list(FILE_OBJECT_ITEM_SIZE);
+    // Lists live as long as the program (there is no way to free one): kept where the leak
+    // check can see it.
+    static HandleList* const list = new_handle_list(FILE_OBJECT_ITEM_SIZE);
     static uint8_t borrowed[16] = {7};
     auto* owned = static_cast<uint8_t*>(std::malloc(64));
     std::memset(owned, 1, 64);
