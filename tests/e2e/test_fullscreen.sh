@@ -11,14 +11,26 @@ PID=$!
 E2E_PIDS+=("$PID")
 
 WIN=$(wait_for_window '^Untitled$' 15) || fail "no window named Untitled appeared"
-xdotool windowmove --sync "$WIN" 20 30 2>/dev/null || xdotool windowmove "$WIN" 20 30
-# The program switches to its 640 x 480 graphics screen at once; the window follows.
-sleep 1.5
 
 geometry() {
     xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y " " w "x" h}'
 }
+
+# The window is found by name before it is shown, and the program puts it at the origin as it
+# shows it: move it only once it is on the screen, or that would undo the move.
+for _ in $(seq 1 100); do
+    xwininfo -id "$WIN" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.05
+done
+xdotool windowmove --sync "$WIN" 20 30 2>/dev/null || xdotool windowmove "$WIN" 20 30
+# The program switches to its 640 x 480 graphics screen at once; the window follows.
+for _ in $(seq 1 100); do
+    [ "$(geometry)" = "20,30 640x480" ] && break
+    sleep 0.05
+done
+[ "$(geometry)" = "20,30 640x480" ] || fail "the window did not settle at 20,30 640x480: $(geometry)"
+sleep 0.5
 
 # press_until EXPECTED: one Alt+Enter, then wait up to 3 s for the window to take the geometry.
 press_until() {

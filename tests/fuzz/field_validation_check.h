@@ -228,6 +228,21 @@ inline std::string check_field_input(const uint8_t* data, size_t size) {
         return targets[0];
     };
 
+    // A float target may turn one D or d exponent letter into E in the field itself; nothing
+    // else in the field changes. The string targets then take the field as it stands.
+    const std::string stored(reinterpret_cast<const char*>(field->data),
+                             static_cast<size_t>(field->length));
+    int32_t letters_changed = 0;
+    bool other_change = stored.size() != text.size();
+    for (size_t i = 0; i < text.size() && !other_change; ++i) {
+        if (stored[i] == text[i]) continue;
+        if ((text[i] == 'd' || text[i] == 'D') && stored[i] == 'E') {
+            ++letters_changed;
+        } else {
+            other_change = true;
+        }
+    }
+
     // String targets: a variable string, a whole-line string and a fixed string.
     RtString* variable = string_new(0, false);
     RtString* line = string_new(3, false);
@@ -254,17 +269,18 @@ inline std::string check_field_input(const uint8_t* data, size_t size) {
         if (result.empty()) result = what;
     };
 
-    if (!variable_valid || text_of(variable) != text) fail("variable string differs");
-    if (!line_valid || text_of(line) != text) fail("whole-line string differs");
+    if (other_change || letters_changed > 1) fail("the field changed beyond a D exponent letter");
+    if (!variable_valid || text_of(variable) != stored) fail("variable string differs");
+    if (!line_valid || text_of(line) != stored) fail("whole-line string differs");
     const std::string fixed_now(reinterpret_cast<const char*>(fixed_storage), FIXED_LENGTH + 1);
     if (static_cast<int32_t>(size) <= FIXED_LENGTH) {
-        std::string padded = text + std::string(FIXED_LENGTH - size, ' ') + "#";
+        std::string padded = stored + std::string(FIXED_LENGTH - size, ' ') + "#";
         if (!fixed_valid || fixed_now != padded) fail("fixed string not padded");
     } else if (fixed_valid || fixed_now != std::string(FIXED_LENGTH + 1, '#')) {
         fail("fixed string took a longer field");
     }
     if (fixed.length != FIXED_LENGTH) fail("fixed string changed its length");
-    if (text_of(field) != text) fail("the field was changed");
+    if (text_of(field) != stored) fail("a string target changed the field");
 
     for (int32_t i = 0; i < count; ++i) {
         const Target& t = targets[i];
