@@ -17,8 +17,9 @@ geometry() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y " " w "x" h}'
 }
 
-# The window is found by name before it is shown, and the program puts it at the origin as it
-# shows it: move it only once it is on the screen, or that would undo the move.
+# The window is found by name before it is shown, and the program places it at the origin
+# while showing it, which can undo an earlier move: move it once it is on the screen, and go
+# on only when it stands where it was put.
 for _ in $(seq 1 100); do
     xwininfo -id "$WIN" 2>/dev/null | grep -q 'Map State: IsViewable' && break
     sleep 0.05
