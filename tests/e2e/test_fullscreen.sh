@@ -17,6 +17,16 @@ geometry() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y " " w "x" h}'
 }
 
+# wait_for_geometry EXPECTED TENTHS: true once the window has that geometry, looking every
+# tenth of a second, at most TENTHS times.
+wait_for_geometry() {
+    for _ in $(seq 1 "$2"); do
+        [ "$(geometry)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # The window is found by name before it is shown, and the program places it at the origin
 # while showing it, which can undo an earlier move: move it once it is on the screen, and go
 # on only when it stands where it was put.
@@ -26,22 +36,15 @@ for _ in $(seq 1 100); do
 done
 xdotool windowmove --sync "$WIN" 20 30 2>/dev/null || xdotool windowmove "$WIN" 20 30
 # The program switches to its 640 x 480 graphics screen at once; the window follows.
-for _ in $(seq 1 100); do
-    [ "$(geometry)" = "20,30 640x480" ] && break
-    sleep 0.05
-done
-[ "$(geometry)" = "20,30 640x480" ] || fail "the window did not settle at 20,30 640x480: $(geometry)"
+wait_for_geometry "20,30 640x480" 50 ||
+    fail "the window did not settle at 20,30 640x480: $(geometry)"
 sleep 0.5
 
 # press_until EXPECTED: one Alt+Enter, then wait up to 3 s for the window to take the geometry.
 press_until() {
     xdotool windowfocus --sync "$WIN" 2>/dev/null
     xdotool key --clearmodifiers alt+Return 2>/dev/null
-    for _ in $(seq 1 30); do
-        [ "$(geometry)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_for_geometry "$1" 30
 }
 
 press_until "0,0 1024x768" || fail "first Alt+Enter: window is $(geometry), expected 0,0 1024x768"

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/display_words.h"
 #include "core/memory.h"
+#include "input/line_input_fixture.h"
+#include "platform/time.h"
+#include "present/frame_producer.h"
+#include "present/frame_slots.h"
 #include "present/runtime_loop.h"
+#include "support/image_fixture.h"
 
 namespace {
 
@@ -15,15 +23,6 @@ TEST(BiosTicks, EighteenPointTwoTicksPerSecondInThreeBytes) {
     EXPECT_EQ(conventional_memory[0x46E], 0x12);
     EXPECT_EQ(conventional_memory[0x46F], 0);
 }
-
-}  // namespace
-
-#include "core/display_words.h"
-#include "present/frame_producer.h"
-#include "present/frame_slots.h"
-#include "support/image_fixture.h"
-
-namespace {
 
 TEST(RuntimeLoop, EverySecondIterationIsAProduceTick) {
     start_image_test();
@@ -49,14 +48,6 @@ TEST(RuntimeLoop, EverySecondIterationIsAProduceTick) {
     reset_frame_production();
 }
 
-}  // namespace
-
-#include <thread>
-
-#include "input/line_input_fixture.h"
-#include "platform/time.h"
-
-namespace {
 
 // The real loop beside the real line editor waiting on the flyby's graphics screen: the loop
 // rests, and the produce ticks it lets pass count afterwards as blink ticks and as skipped
