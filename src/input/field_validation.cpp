@@ -219,6 +219,13 @@ int32_t input_value_bytes(uint32_t type) {
     }
 }
 
+int32_t input_cleared_bytes(uint32_t type) {
+    if (type & (TYPE_STRING | TYPE_NO_BYTES)) return 0;
+    const uint32_t size = type & TYPE_SIZE_MASK;
+    if ((type & TYPE_FLOAT) && size == EXTENDED_BITS) return EXTENDED_VALUE_BYTES;
+    return static_cast<int32_t>(size / 8);
+}
+
 bool store_field_value(RtString* field, uint32_t type, void* target) {
     const uint8_t* text = field->data;
     const int32_t length = field->length;

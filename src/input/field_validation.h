@@ -36,10 +36,14 @@ constexpr int32_t INPUT_TARGET_CAPACITY = 256;  // a line of 255 characters has 
 extern uint32_t input_types[INPUT_TARGET_CAPACITY + 1];
 extern void* input_targets[INPUT_TARGET_CAPACITY + 1];
 
-// Bytes of a target's storage that the value occupies and that clearing it sets to 0:
-// size / 8 for integers (0 with TYPE_NO_BYTES), 4 / 8 / 10 for single, double and extended,
-// 0 for strings and for type codes that store nothing.
+// Bytes of a target's storage that a stored value occupies: size / 8 for integers (0 with
+// TYPE_NO_BYTES), 4 / 8 / 10 for single, double and extended, 0 for strings and for type codes
+// that store nothing.
 int32_t input_value_bytes(uint32_t type);
+// Bytes the line editor sets to 0 when it starts: size / 8 for every type code that is neither
+// a string nor marked TYPE_NO_BYTES (10 for an extended value), also for codes that store
+// nothing later. A string target's storage is its string record, which is never zeroed.
+int32_t input_cleared_bytes(uint32_t type);
 
 // Validates field against target number target (1-based) and stores it when valid. Returns
 // true when the field is valid. The field is not consumed (it should not be a temporary:

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -81,7 +82,7 @@ void clear_targets(int32_t count) {
                 string_assign(s, string_temp_from_literal(BYTES.bytes, 0));
             }
         }
-        int32_t bytes = input_value_bytes(type);
+        int32_t bytes = input_cleared_bytes(type);
         if (bytes > 0) std::memset(target, 0, static_cast<size_t>(bytes));
     }
 }
@@ -171,14 +172,15 @@ void update_graphics_cursor(LineEditor& e) {
 
 // How long the editor may wait for a key before it must look again: every key, the stop and
 // the program's end wake it at once, so only what changes by itself counts — a blinking
-// cursor's next phase, or events that timers may raise (the event hook handles them). Right
-// after a key it looks again as soon as before, so typed-ahead keys and a script waiting for an
-// empty keyboard come no later.
+// cursor's next phase, events that timers may raise (the event hook handles them), and what
+// is stored without a wake, which the idle look bounds. Right after a key it looks again as
+// soon as before, so typed-ahead keys and a script waiting for an empty keyboard come no later.
 int64_t key_wait_ms(bool key_just_read) {
     if (key_just_read || event_timers_can_fire()) return KEY_POLL_MS;
     const Image* image = write_image();
     if (!image->is_text && cursor_blinks(image)) {
-        return CURSOR_BLINK_MS - int64_t(clock_ms() % CURSOR_BLINK_MS);
+        return std::min(KEY_IDLE_WAIT_MS,
+                        CURSOR_BLINK_MS - int64_t(clock_ms() % CURSOR_BLINK_MS));
     }
     return KEY_IDLE_WAIT_MS;
 }

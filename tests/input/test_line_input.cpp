@@ -1,8 +1,10 @@
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "input/line_input.h"
 #include "line_input_fixture.h"
+#include "core/clock.h"
 #include "platform/time.h"
 #include "support/wait_until.h"
 
@@ -81,6 +83,35 @@ TEST_F(LineInputTest, TwoTargetsTakeOneFieldEachAndRefuseAThird) {
     input_line(2, true);
     EXPECT_EQ(a, 1.0f);
     EXPECT_EQ(b, 23.0f);
+}
+
+// At the start every target loses its old value: the first size / 8 bytes of each type code
+// become 0 (10 for an extended value), also for a code that stores nothing later, except with
+// TYPE_NO_BYTES; the bytes after them stay.
+TEST_F(LineInputTest, TheStartClearsTheBytesEachTypeCodeNames) {
+    struct Case {
+        uint32_t type;
+        size_t cleared;
+    } cases[] = {
+        {TYPE_SINGLE, 4}, {TYPE_DOUBLE, 8},         {TYPE_EXTENDED, 10},
+        {16, 2},          {TYPE_NO_BYTES | 16, 0},  {TYPE_UNSIGNED | 64, 8},
+        {128, 16},        {TYPE_FLOAT | 16, 2},  // codes that store nothing
+    };
+    constexpr size_t N = sizeof cases / sizeof cases[0];
+    uint8_t targets[N][40];
+    std::memset(targets, 0x5A, sizeof targets);
+    for (size_t i = 0; i < N; ++i) {
+        input_types[i + 1] = cases[i].type;
+        input_targets[i + 1] = targets[i];
+    }
+    queue_keys("\r");
+    input_line(static_cast<int32_t>(N), true);
+    for (size_t i = 0; i < N; ++i) {
+        for (size_t b = 0; b < sizeof targets[i]; ++b) {
+            EXPECT_EQ(targets[i][b], b < cases[i].cleared ? 0 : 0x5A)
+                << "type " << std::hex << cases[i].type << std::dec << ", byte " << b;
+        }
+    }
 }
 
 TEST_F(LineInputTest, KeysWithoutACharacterAreIgnored) {
@@ -186,6 +217,48 @@ TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
     sleep_ms(50);
     shutting_down.store(1);  // no wake either
     EXPECT_TRUE(wait_until([&] { return done.load(); }, 600));
+    stopped.join();
+    shutting_down.store(0);
+}
+
+// A blinking cursor (a true-colour image) changes phase every 512 ms, but the editor still
+// looks at least as often as when idle: a key or a stop stored without a wake just after a
+// phase change (when the next change is furthest away) is seen well before the next one.
+TEST_F(LineInputTest, ABlinkingCursorDoesNotStretchTheIdleLook) {
+    use_mode(12);
+    set_write_image(new_image(64, 64, 32, true));
+    ASSERT_EQ(pending_error.load(), 0);
+    const auto just_after_phase_change = [] {
+        return wait_until([] { return clock_ms() % 512 >= 20 && clock_ms() % 512 < 60; }, 2000);
+    };
+    float mass = 0;
+    input_types[1] = TYPE_SINGLE;
+    input_targets[1] = &mass;
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        input_line(1, true);
+        done = true;
+    });
+    EXPECT_TRUE(wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000));
+    ASSERT_TRUE(just_after_phase_change());
+    int64_t start = clock_ms();
+    queue_keys("5\r");  // no wake
+    EXPECT_TRUE(wait_until([&] { return done.load(); }, 2000));
+    EXPECT_LT(clock_ms() - start, 350) << "keys stored without a wake";
+    editor.join();
+    EXPECT_EQ(mass, 5.0f);
+
+    done = false;
+    std::thread stopped([&] {
+        input_line(1, true);
+        done = true;
+    });
+    EXPECT_TRUE(wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000));
+    ASSERT_TRUE(just_after_phase_change());
+    start = clock_ms();
+    shutting_down.store(1);  // no wake either
+    EXPECT_TRUE(wait_until([&] { return done.load(); }, 2000));
+    EXPECT_LT(clock_ms() - start, 350) << "a stop stored without a wake";
     stopped.join();
     shutting_down.store(0);
 }
