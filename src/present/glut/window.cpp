@@ -125,7 +125,11 @@ int run_window(int argc, char** argv) {
     glutReshapeFunc(on_reshape);
     register_wheel_callback();
     glutMainLoop();
-    // The loop only returns if the window library gives up; the process still ends through
-    // the stop sequence.
+    // The loop returns only if the window is gone some other way than the close request (which
+    // the filter keeps from destroying it). Nobody can type into the program any more, so it
+    // ends as a close request would: through the stop sequence, with status 0. Returning from
+    // here would run the process's exit handlers under the other threads' feet.
+    stop_requested.store(1);
+    wake_runtime_loop();
     for (;;) sleep_ms(1000);
 }
