@@ -186,20 +186,31 @@ TEST_F(LineInputTest, APendingErrorMakesItDoNothing) {
     pending_error = 0;
 }
 
+// Starts the editor on one single-precision target in a thread of its own; done turns true
+// when it returns.
+std::thread start_editor(float* mass, std::atomic<bool>* done) {
+    *done = false;
+    input_types[1] = TYPE_SINGLE;
+    input_targets[1] = mass;
+    return std::thread([done] {
+        input_line(1, true);
+        *done = true;
+    });
+}
+
+bool editor_waits_idle() {
+    return wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000);
+}
+
 // Keys and a stop stored without a wake (as a program poking the ring in emulated memory
 // would) still reach an editor that waits idle, within a few of its idle looks; the looks that
 // find nothing keep the program marked quiet, so frame production can go on resting.
 TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
     use_mode(12);  // a cursor that does not blink: nothing but keys ends the wait
     float mass = 0;
-    input_types[1] = TYPE_SINGLE;
-    input_targets[1] = &mass;
     std::atomic<bool> done{false};
-    std::thread editor([&] {
-        input_line(1, true);
-        done = true;
-    });
-    EXPECT_TRUE(wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000));
+    std::thread editor = start_editor(&mass, &done);
+    EXPECT_TRUE(editor_waits_idle());
     const uint32_t quiet = program_quiet_word.load();  // waiting idle now
     sleep_ms(300);  // several idle looks
     EXPECT_EQ(program_quiet_word.load(), quiet) << "the quiet mark lasts over idle looks";
@@ -209,11 +220,7 @@ TEST_F(LineInputTest, AnIdleEditorSeesKeysAndAStopStoredWithoutAWake) {
     EXPECT_EQ(mass, 5.0f);
     EXPECT_EQ(program_quiet_word.load() & 1, 0u);
 
-    done = false;
-    std::thread stopped([&] {
-        input_line(1, true);
-        done = true;
-    });
+    std::thread stopped = start_editor(&mass, &done);
     sleep_ms(50);
     shutting_down.store(1);  // no wake either
     EXPECT_TRUE(wait_until([&] { return done.load(); }, 600));
@@ -232,14 +239,9 @@ TEST_F(LineInputTest, ABlinkingCursorDoesNotStretchTheIdleLook) {
         return wait_until([] { return clock_ms() % 512 >= 20 && clock_ms() % 512 < 60; }, 2000);
     };
     float mass = 0;
-    input_types[1] = TYPE_SINGLE;
-    input_targets[1] = &mass;
     std::atomic<bool> done{false};
-    std::thread editor([&] {
-        input_line(1, true);
-        done = true;
-    });
-    EXPECT_TRUE(wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000));
+    std::thread editor = start_editor(&mass, &done);
+    EXPECT_TRUE(editor_waits_idle());
     ASSERT_TRUE(just_after_phase_change());
     int64_t start = clock_ms();
     queue_keys("5\r");  // no wake
@@ -248,12 +250,8 @@ TEST_F(LineInputTest, ABlinkingCursorDoesNotStretchTheIdleLook) {
     editor.join();
     EXPECT_EQ(mass, 5.0f);
 
-    done = false;
-    std::thread stopped([&] {
-        input_line(1, true);
-        done = true;
-    });
-    EXPECT_TRUE(wait_until([] { return (program_quiet_word.load() & 1) != 0; }, 2000));
+    std::thread stopped = start_editor(&mass, &done);
+    EXPECT_TRUE(editor_waits_idle());
     ASSERT_TRUE(just_after_phase_change());
     start = clock_ms();
     shutting_down.store(1);  // no wake either
