@@ -179,8 +179,7 @@ int64_t key_wait_ms(bool key_just_read) {
     if (key_just_read || event_timers_can_fire()) return KEY_POLL_MS;
     const Image* image = write_image();
     if (!image->is_text && cursor_blinks(image)) {
-        return std::min(KEY_IDLE_WAIT_MS,
-                        CURSOR_BLINK_MS - int64_t(clock_ms() % CURSOR_BLINK_MS));
+        return std::min(KEY_IDLE_WAIT_MS, CURSOR_BLINK_MS - int64_t(clock_ms() % CURSOR_BLINK_MS));
     }
     return KEY_IDLE_WAIT_MS;
 }

@@ -93,8 +93,8 @@ TEST_F(LineInputTest, TheStartClearsTheBytesEachTypeCodeNames) {
         uint32_t type;
         size_t cleared;
     } cases[] = {
-        {TYPE_SINGLE, 4}, {TYPE_DOUBLE, 8},         {TYPE_EXTENDED, 10},
-        {16, 2},          {TYPE_NO_BYTES | 16, 0},  {TYPE_UNSIGNED | 64, 8},
+        {TYPE_SINGLE, 4}, {TYPE_DOUBLE, 8},        {TYPE_EXTENDED, 10},
+        {16, 2},          {TYPE_NO_BYTES | 16, 0}, {TYPE_UNSIGNED | 64, 8},
         {128, 16},        {TYPE_FLOAT | 16, 2},  // codes that store nothing
     };
     constexpr size_t N = sizeof cases / sizeof cases[0];

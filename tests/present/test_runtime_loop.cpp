@@ -48,7 +48,6 @@ TEST(RuntimeLoop, EverySecondIterationIsAProduceTick) {
     reset_frame_production();
 }
 
-
 // The real loop beside the real line editor waiting on the flyby's graphics screen: the loop
 // rests, and the produce ticks it lets pass count afterwards as blink ticks and as skipped
 // frames, as if it had ticked through (31 ticks a second).
