@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The trajectory for many masses, through the runner, against an independent reference
 # (flyby_reference.py): every stored value rounded to single, intermediates in double. The
-# number of steps (t) must agree exactly, the state in which the body leaves (x, y, vx, vy)
-# within a few units in the last place (see ULP_TOLERANCE), and m must be exactly the single of
-# the typed text. The reference first proves itself on the worked first step of mass 1.
+# number of steps (t), the state in which the body leaves (x, y, vx, vy) and the mass (the
+# single of the typed text) must all agree bit for bit. The reference first proves itself on
+# the worked first step of mass 1.
 source "$(dirname "$0")/lib.sh"
 FLYBY="$1"
 HEADLESS="${FLYBY_BIN_DIR:-$(dirname "$FLYBY")}/flyby-headless"
@@ -12,13 +12,10 @@ REFERENCE="$(dirname "$0")/flyby_reference.py"
 command -v python3 >/dev/null || fail "python3 is needed for the reference"
 
 # The program works its intermediates in extended precision, the reference in double. Both
-# round every store to single, so now and then one store can land on the other side of a
-# rounding boundary: one unit in the last place apart. Such a split carries on through the
-# remaining steps; moving single stores of the reference by one unit showed end states up to
-# about 25 units away over 400 steps. 64 units (a relative 4e-6 to 8e-6) leaves room for a few
-# splits, while a wrong integration order, time step, constant or escape test moves the end
-# state by far more or changes the step count.
-ULP_TOLERANCE=64
+# round every store to single, so a store could in principle land on the other side of a
+# rounding boundary; for these masses no store ever does, so any difference at all is a
+# fault: a wrong integration order, time step, constant, escape test or precision of a store.
+# A failure names how many units in the last place apart the values are.
 
 python3 "$REFERENCE" --check >"$E2E_TMP/check" 2>&1 ||
     fail "the reference does not reproduce the first step of mass 1: $(cat "$E2E_TMP/check")"
@@ -89,16 +86,15 @@ check() {
         [ "$(runner_bits $v "$out")" = "$(reference_bits $v "$ref")" ] ||
             fail "mass $typed: $v is $(grep "^$v=" "$out"), the reference has $(reference_bits $v "$ref") ($ref)"
     done
-    local worst=0 apart
+    local apart
     for v in x y vx vy; do
         apart=$(ulps_apart "$(runner_bits $v "$out")" "$(reference_bits $v "$ref")") ||
             fail "mass $typed: $v has the wrong sign: $(grep "^$v=" "$out"), reference $ref"
-        [ "$apart" -le "$ULP_TOLERANCE" ] ||
+        [ "$apart" = 0 ] ||
             fail "mass $typed: $v is $apart units in the last place off: $(grep "^$v=" "$out"), reference $ref"
-        [ "$apart" -gt "$worst" ] && worst=$apart
     done
     grep -qx 'answer="n"' "$out" || fail "mass $typed: the answer is not n: $(cat "$out")"
-    echo "mass $typed: $(grep '^t=' "$out"), end state at most $worst units from the reference"
+    echo "mass $typed: $(grep '^t=' "$out"), end state as the reference"
 }
 
 n=0
