@@ -83,7 +83,10 @@ void BM_set_pixel_screen(benchmark::State& state) {
 }
 BENCHMARK(BM_set_pixel_screen)->Unit(benchmark::kMicrosecond);
 
-void BM_byte_stores_screen(benchmark::State& state) {
+// The loops start on a 64-byte boundary: where the inner loop happened to cross one, this
+// baseline ran about 10 % slower, which made set_pixel's ratio look better than it is.
+__attribute__((optimize("align-loops=64"))) void BM_byte_stores_screen(
+    benchmark::State& state) {
     Image* screen = make_world_screen();
     const Grid& grid = flyby_grid();
     uint8_t colour = 0;

@@ -5,6 +5,7 @@
 // asked otherwise) and the last point, the graphics cursor.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,14 +81,24 @@ static_assert(offsetof(Image, view_y2) == offsetof(Image, view_x2) + 4);
 static_assert(offsetof(Image, view_origin_y) == offsetof(Image, view_origin_x) + 4);
 
 // round_point_in_double trusts a rounding whose squared distance from the integer lies below
-// this (so |s - n| < 0.5 - 2^-20), in both lanes.
-alignas(16) inline constexpr double POINT_TIE_BOUND[2] = {0.25 - 0x1p-19, 0.25 - 0x1p-19};
+// 0.25 - 2^-19 (so |s - n| < 0.5 - 2^-20), in both lanes. The pair is made from the bit
+// pattern in a general register: a constant from memory costs a load on every point (the
+// compiler keeps it on the stack across the calls of the slow roads), and a plotted point is
+// limited by how many loads it issues more than by the few instructions this takes.
+constexpr uint64_t POINT_TIE_BOUND_BITS = 0x3FCFFFF000000000u;
+static_assert(std::bit_cast<double>(POINT_TIE_BOUND_BITS) == 0.25 - 0x1p-19);
+inline __m128d point_tie_bound() {
+    uint64_t bits = POINT_TIE_BOUND_BITS;
+    asm("" : "+r"(bits));  // keeps the compiler from making it a memory constant again
+    return _mm_castsi128_pd(_mm_set1_epi64x(int64_t(bits)));
+}
 
 // The point rule for both coordinates at once in double precision, where it provably rounds
 // like the extended form. round_point_in_double converts the coordinates to pixel values s
 // (view origin not added), rounds them to 32-bit integers n (in the low lanes of `whole`, and
 // as doubles in `rounded`) and returns a mask with all ones in each lane where n is provably
-// what the extended rule gives.
+// what the extended rule gives. coordinate_mode is the image's (a caller that has already read
+// it passes it on rather than have it read again).
 //
 // A float times a float is exact in double (48 mantissa bits), so s differs from the exact
 // x * scale + offset only by the rounding of the sum, and the extended value by at most 2^-64
@@ -95,10 +106,10 @@ alignas(16) inline constexpr double POINT_TIE_BOUND[2] = {0.25 - 0x1p-19, 0.25 -
 // both errors stay under 2^-21, and the exact, the extended and the double value all have n
 // as their nearest integer, whatever rounding the conversion used. Values near a tie, beyond
 // 32 bits, NaN and infinities fail the test.
-inline __m128d round_point_in_double(const Image* image, float x, float y, __m128i* whole,
-                                     __m128d* rounded) {
+inline __m128d round_point_in_double(const Image* image, uint8_t coordinate_mode, float x,
+                                     float y, __m128i* whole, __m128d* rounded) {
     __m128d value = _mm_cvtps_pd(_mm_setr_ps(x, y, 0.0f, 0.0f));
-    if (image->coordinate_mode == COORDS_WORLD) [[likely]] {
+    if (coordinate_mode == COORDS_WORLD) [[likely]] {
         const __m128 factors = _mm_castsi128_ps(load_field_pair(&image->world_scale_x));
         const __m128 offsets = _mm_castsi128_ps(load_field_pair(&image->world_offset_x));
         value = _mm_add_pd(_mm_mul_pd(value, _mm_cvtps_pd(factors)), _mm_cvtps_pd(offsets));
@@ -108,20 +119,17 @@ inline __m128d round_point_in_double(const Image* image, float x, float y, __m12
     // |s - n| < 0.5 - 2^-20, tested on the square (which needs no sign mask; the bound is far
     // from where squaring could blur it).
     const __m128d distance = _mm_sub_pd(value, *rounded);
-    // The bound is loaded as one pair: left to itself the compiler builds the pair from a
-    // scalar with two instructions on every call.
-    __m128d bound;
-    asm("movapd %1, %0" : "=x"(bound) : "m"(POINT_TIE_BOUND));
-    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), bound);
+    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), point_tie_bound());
 }
 
 // The point rule, as point_to_pixel_extended gives it, faster where that is provably equal.
 inline PixelPosition point_to_pixel(const Image* image, float x, float y) {
     __m128i whole;
     __m128d rounded;
-    if (_mm_movemask_pd(round_point_in_double(image, x, y, &whole, &rounded)) == 3) {
+    const uint8_t mode = image->coordinate_mode;
+    if (_mm_movemask_pd(round_point_in_double(image, mode, x, y, &whole, &rounded)) == 3) {
         PixelPosition p{_mm_cvtsi128_si32(whole), _mm_cvtsi128_si32(_mm_srli_si128(whole, 4))};
-        if (image->coordinate_mode != COORDS_PLAIN) {
+        if (mode != COORDS_PLAIN) {
             p.column = add_saturated(p.column, image->view_origin_x);
             p.row = add_saturated(p.row, image->view_origin_y);
         }

@@ -29,6 +29,9 @@ struct Image {
     uint16_t height;  // rows (text) or pixels
     uint8_t bytes_per_pixel;
     uint8_t bits_per_pixel;
+    // Here, in what would be padding, so that a plotted point reads it together with
+    // bytes_per_pixel and colour_mask.
+    uint8_t coordinate_mode;  // COORDS_PLAIN, COORDS_VIEW or COORDS_WORLD (coordinates.h)
     uint32_t colour_mask;
     uint16_t compatible_mode;
     uint32_t foreground_colour;
@@ -57,7 +60,6 @@ struct Image {
     int32_t view_origin_y;
     float last_x;
     float last_y;
-    uint8_t coordinate_mode;
     float world_scale_x;
     float world_scale_y;
     float world_offset_x;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/errors.h"
 #include "platform/shared_bytes.h"
@@ -45,23 +47,59 @@ void set_pixel_general(float x, float y, uint32_t colour, uint32_t flags);
 // Draws the write image's last point in `colour` with the extended-precision point rule.
 void draw_last_point(Image* image, uint32_t colour);
 
+// What a plotted point needs of an image's size and kind, read with two loads where the
+// fields would take five: a plotted point is limited by how many loads it issues more than by
+// how many instructions it runs. width and height lie side by side, and so do
+// bytes_per_pixel, bits_per_pixel, coordinate_mode and colour_mask.
+struct ImageShape {
+    uint64_t width;
+    uint64_t height;
+    uint64_t kind;  // bytes and bits per pixel, coordinate mode, padding, colour mask
+};
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(Image, height) == offsetof(Image, width) + 2);
+static_assert(offsetof(Image, coordinate_mode) == offsetof(Image, bytes_per_pixel) + 2);
+static_assert(offsetof(Image, colour_mask) == offsetof(Image, bytes_per_pixel) + 4);
+inline ImageShape load_image_shape(const Image* image) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image);
+    uint32_t size;
+    uint64_t kind;
+    std::memcpy(&size, bytes + offsetof(Image, width), sizeof size);
+    std::memcpy(&kind, bytes + offsetof(Image, bytes_per_pixel), sizeof kind);
+    return {size & 0xFFFF, size >> 16, kind};
+}
+inline uint32_t shape_bytes_per_pixel(const ImageShape& shape) {
+    return uint8_t(shape.kind);
+}
+inline uint8_t shape_coordinate_mode(const ImageShape& shape) {
+    return uint8_t(shape.kind >> 16);
+}
+inline uint32_t shape_colour_mask(const ImageShape& shape) {
+    return uint32_t(shape.kind >> 32);
+}
+
 #if defined(__SSE2__)
-// The pixel index of a point of a graphics image when the point lies inside the clip area
-// (the image in COORDS_PLAIN, the view otherwise) and its rounding provably agrees with the
-// extended rule: true and the index, or false, which leaves the point to draw_last_point. The
-// view test is done in doubles, where adding the view origin cannot overflow; inside the view
-// the 32-bit sum is exact. The rounding test and the view test share one mask, so the usual
-// point takes a single branch between conversion and store.
-inline bool find_point_index(const Image* image, float x, float y, size_t* index) {
+// The pixel index of a point of a graphics image of the given shape when the point lies inside
+// the clip area (the image in COORDS_PLAIN, the view otherwise) and its rounding provably
+// agrees with the extended rule: true and the index, or false, which leaves the point to
+// draw_last_point. The view test is done in doubles, where adding the view origin cannot
+// overflow; inside the view the 32-bit sum is exact. The rounding test and the view test share
+// one mask, so the usual point takes a single branch between conversion and store.
+inline bool find_point_index(const Image* image, const ImageShape& shape, float x, float y,
+                             size_t* index) {
     __m128i whole;
     __m128d rounded;
-    __m128d usable = round_point_in_double(image, x, y, &whole, &rounded);
-    if (image->coordinate_mode != COORDS_PLAIN) [[likely]] {
+    const uint8_t mode = shape_coordinate_mode(shape);
+    __m128d usable = round_point_in_double(image, mode, x, y, &whole, &rounded);
+    if (mode != COORDS_PLAIN) [[likely]] {
         const __m128i origin = load_field_pair(&image->view_origin_x);
         rounded = _mm_add_pd(rounded, _mm_cvtepi32_pd(origin));
+        // Both corners with one load: view_x1, view_y1, view_x2, view_y2 lie side by side.
+        static_assert(offsetof(Image, view_x2) == offsetof(Image, view_x1) + 8);
+        const __m128i view = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&image->view_x1));
+        const __m128d low = _mm_cvtepi32_pd(view);
+        const __m128d high = _mm_cvtepi32_pd(_mm_unpackhi_epi64(view, view));
         // Not below the low corner and not above the high one (rounded is never NaN).
-        const __m128d high = _mm_cvtepi32_pd(load_field_pair(&image->view_x2));
-        const __m128d low = _mm_cvtepi32_pd(load_field_pair(&image->view_x1));
         usable = _mm_and_pd(usable, _mm_cmpnlt_pd(high, rounded));
         usable = _mm_and_pd(usable, _mm_cmpnlt_pd(rounded, low));
         whole = _mm_add_epi32(whole, origin);
@@ -71,8 +109,8 @@ inline bool find_point_index(const Image* image, float x, float y, size_t* index
     const uint64_t row = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
     // The whole test in COORDS_PLAIN; in the other modes it keeps even a damaged view from
     // letting the point leave the storage.
-    if (column >= image->width || row >= image->height) [[unlikely]] return false;
-    *index = column + row * image->width;
+    if (column >= shape.width || row >= shape.height) [[unlikely]] return false;
+    *index = column + row * shape.width;
     return true;
 }
 #endif
@@ -85,8 +123,9 @@ inline bool find_point_index(const Image* image, float x, float y, size_t* index
 // origin cannot overflow.
 inline void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
     Image* image = write_image();
+    const ImageShape shape = load_image_shape(image);
     // Text images have two bytes per cell, so one byte per pixel means a palette image.
-    if (pending_error.load(std::memory_order_relaxed) != 0 || image->bytes_per_pixel != 1 ||
+    if (pending_error.load(std::memory_order_relaxed) != 0 || shape_bytes_per_pixel(shape) != 1 ||
         image->pixels == nullptr) [[unlikely]] {
         set_pixel_general(x, y, colour, flags);
         return;
@@ -98,11 +137,11 @@ inline void set_pixel(float x, float y, uint32_t colour, uint32_t flags) {
     image->draw_colour = colour;
 #if defined(__SSE2__)
     size_t index;
-    if (!find_point_index(image, x, y, &index)) [[unlikely]] {
+    if (!find_point_index(image, shape, x, y, &index)) [[unlikely]] {
         draw_last_point(image, colour);  // off the view, near a tie, or far out
         return;
     }
-    store_shared(image->pixels[index], uint8_t(colour & image->colour_mask));
+    store_shared(image->pixels[index], uint8_t(colour & shape_colour_mask(shape)));
 #else
     draw_last_point(image, colour);
 #endif
