@@ -5,7 +5,6 @@
 // asked otherwise) and the last point, the graphics cursor.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,17 +80,8 @@ static_assert(offsetof(Image, view_y2) == offsetof(Image, view_x2) + 4);
 static_assert(offsetof(Image, view_origin_y) == offsetof(Image, view_origin_x) + 4);
 
 // round_point_in_double trusts a rounding whose squared distance from the integer lies below
-// 0.25 - 2^-19 (so |s - n| < 0.5 - 2^-20), in both lanes. The pair is made from the bit
-// pattern in a general register: a constant from memory costs a load on every point (the
-// compiler keeps it on the stack across the calls of the slow roads), and a plotted point is
-// limited by how many loads it issues more than by the few instructions this takes.
-constexpr uint64_t POINT_TIE_BOUND_BITS = 0x3FCFFFF000000000u;
-static_assert(std::bit_cast<double>(POINT_TIE_BOUND_BITS) == 0.25 - 0x1p-19);
-inline __m128d point_tie_bound() {
-    uint64_t bits = POINT_TIE_BOUND_BITS;
-    asm("" : "+r"(bits));  // keeps the compiler from making it a memory constant again
-    return _mm_castsi128_pd(_mm_set1_epi64x(int64_t(bits)));
-}
+// this (so |s - n| < 0.5 - 2^-20), in both lanes.
+constexpr double POINT_TIE_BOUND = 0.25 - 0x1p-19;
 
 // The point rule for both coordinates at once in double precision, where it provably rounds
 // like the extended form. round_point_in_double converts the coordinates to pixel values s
@@ -119,7 +109,7 @@ inline __m128d round_point_in_double(const Image* image, uint8_t coordinate_mode
     // |s - n| < 0.5 - 2^-20, tested on the square (which needs no sign mask; the bound is far
     // from where squaring could blur it).
     const __m128d distance = _mm_sub_pd(value, *rounded);
-    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), point_tie_bound());
+    return _mm_cmplt_pd(_mm_mul_pd(distance, distance), _mm_set1_pd(POINT_TIE_BOUND));
 }
 
 // The point rule, as point_to_pixel_extended gives it, faster where that is provably equal.
